@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "client/core/LocalDateTime.h"
+
+namespace varonel {
+
+// A repeating timer owned by a window's logic. Created stopped, like a designer timer; enabling it (again)
+// starts a fresh interval. Destroying it stops it.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual void setInterval(int ms) = 0;
+  virtual int interval() const = 0;
+  virtual void setEnabled(bool on) = 0;
+  virtual bool enabled() const = 0;
+};
+
+// The one thread on which every handler runs, and the clock the logic reads.
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+  virtual std::unique_ptr<Timer> createTimer(std::function<void()> onTick) = 0;
+  // Any thread -> the loop's thread; tasks run in the order they were posted.
+  virtual void post(std::function<void()> task) = 0;
+  // Waits ms milliseconds while handling events (re-entrant); returns early once terminating() is set.
+  virtual void pumpFor(int ms) = 0;
+  // Handles what is queued now, then returns.
+  virtual void processPending() = 0;
+  // Monotonic milliseconds.
+  virtual std::int64_t ticks() const = 0;
+  virtual LocalDateTime now() const = 0;
+
+  // The application is ending: waits return early and no new wait blocks.
+  virtual void terminate() = 0;
+  virtual bool terminating() const = 0;
+};
+
+// Waits the given time while processing events; returns early when the application is terminating.
+inline void PumpWait(EventLoop& loop, int ms) {
+  if (ms <= 0 || loop.terminating()) {
+    loop.processPending();
+    return;
+  }
+  loop.pumpFor(ms);
+}
+
+}  // namespace varonel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <atomic>
+#include <vector>
+
+class QEventLoop;
+
+#include "client/core/EventLoop.h"
+
+namespace varonel {
+
+// The EventLoop of the windows: QTimer and the Qt event queue of the GUI thread.
+class QtEventLoop : public EventLoop {
+ public:
+  QtEventLoop();
+  ~QtEventLoop() override;
+
+  std::unique_ptr<Timer> createTimer(std::function<void()> onTick) override;
+  void post(std::function<void()> task) override;
+  void pumpFor(int ms) override;
+  void processPending() override;
+  std::int64_t ticks() const override;
+  LocalDateTime now() const override;
+  void terminate() override;
+  bool terminating() const override { return m_terminating.load(); }
+
+ private:
+  QObject m_context;  // lives in the GUI thread; queued calls run there
+  QElapsedTimer m_clock;
+  std::atomic<bool> m_terminating{false};
+  std::vector<QEventLoop*> m_waits;  // nested waits in progress, innermost last
+};
+
+}  // namespace varonel

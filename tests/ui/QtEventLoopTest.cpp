@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <thread>
+
+#include "client/ui/QtEventLoop.h"
+
+namespace varonel {
+namespace {
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication a(argc, argv);
+  return a;
+}
+
+TEST(QtEventLoop, TimersPostsAndPumpWait) {
+  app();
+  QtEventLoop loop;
+  int ticks = 0;
+  auto t = loop.createTimer([&] { ++ticks; });
+  t->setInterval(10);
+  t->setEnabled(true);
+  std::vector<int> posted;
+  std::thread([&] {
+    for (int i = 0; i < 100; ++i) loop.post([&, i] { posted.push_back(i); });
+  }).join();
+  const auto before = loop.ticks();
+  PumpWait(loop, 120);
+  EXPECT_GE(loop.ticks() - before, 120);
+  EXPECT_GE(ticks, 3);
+  ASSERT_EQ(posted.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(posted[i], i);
+  t->setEnabled(false);
+  const int stopped = ticks;
+  PumpWait(loop, 50);
+  EXPECT_EQ(ticks, stopped);
+}
+
+TEST(QtEventLoop, TerminateEndsAWaitEarly) {
+  app();
+  QtEventLoop loop;
+  auto t = loop.createTimer([&] { loop.terminate(); });
+  t->setInterval(20);
+  t->setEnabled(true);
+  const auto before = loop.ticks();
+  PumpWait(loop, 5000);
+  EXPECT_LT(loop.ticks() - before, 4000);
+  EXPECT_TRUE(loop.terminating());
+}
+
+}  // namespace
+}  // namespace varonel
