@@ -112,6 +112,7 @@ struct RouteFlags {
 // The one process-wide record of the logged-in run. Created zeroed, lives until the process ends, owned by the
 // client core. Only the UI thread writes it: workers hand their results over with EventLoop::post.
 struct ClientContext {
+  std::string applicationTitle;  // the caption of message boxes and windows
   bool loggedIn = false;
   std::string userName;
   std::string userPassword;
@@ -120,6 +121,7 @@ struct ClientContext {
   std::string dnsState;  // "1": local DNS recorded, "2": the tunnel's DNS in force
   int hotKeyId = 0;
   std::string updateChosen;
+  std::string chosenDnsList;  // the DNS servers to apply once connected, read when the main window shows
 
   ServerDomains domains;
   BootstrapValues bootstrap;

@@ -35,7 +35,8 @@ class RecordingPrompts : public Prompts {
   }
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
-    for (const auto& s : shown) out.push_back(s.text);
+    for (const auto& s : shown)
+      out.push_back(s.text);
     return out;
   }
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "client/core/ClientContext.h"
+
+namespace varonel {
+
+// Readers of the service's JSON replies into the context. Each returns false when the text is not a JSON object
+// (the fields then keep their values); members are read in the reply's fixed order, the first missing required
+// member ends the reading, and a missing optional member clears its field.
+
+// Domain check: "id", "webdomainname", "sysdomainname".
+bool ReadDomainCheckReply(const std::string& text, ClientContext& ctx);
+// Bootstrap (and backup bootstrap): the switches, the ServerDomains and the texts of the service.
+bool ReadBootstrapReply(const std::string& text, ClientContext& ctx);
+// User check (and account refresh).
+bool ReadUserCheckReply(const std::string& text, ClientContext& ctx);
+
+}  // namespace varonel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/core/HostConfig.h"
+
+namespace varonel {
+
+// The options both fronts take.
+struct FrontOptions {
+  std::string platform = "linux";  // "linux" or "sim"
+  HostConfig hosts = HostConfig::builtIn();
+  std::string stateDir;           // where the settings live; empty: the default places
+  std::string codePage = "GBK";   // code page of the service's bodies
+  std::vector<std::string> rest;  // everything else, in order
+  std::string error;              // empty when the options were understood
+};
+
+FrontOptions ParseFrontOptions(const std::vector<std::string>& args);
+
+}  // namespace varonel

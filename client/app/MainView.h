@@ -1,0 +1,106 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "client/core/View.h"
+
+namespace varonel {
+
+// The main window's controls, named as the designer named them.
+struct MainView {
+  std::string caption;
+  bool visible = false;
+  bool minimized = false;
+
+  // account and status
+  Label usernamelabel, usertimelabel, versioninfolabel, localiplabel, userrzlabel, statuslabel, linelabel;
+  // steps panel
+  Panel sPanel1, sPanel2, sPanel3, sPanel4;
+  Label numlabel1{"1", true, true, colors::kYellow}, numlabel2{"2", true, true, colors::kYellow},
+      numlabel3{"3", true, true, colors::kYellow}, numlabel4{"4", true, true, colors::kYellow};
+  Label txtlabel1{"添加游戏"}, txtlabel2{"选择节点"};
+  // game
+  Edit gamefilepath;
+  CheckBox aichose{"智能选线"};
+  // operator pages and left buttons
+  Browser web1, web2;
+  Button leftbtn1, leftbtn2, leftbtn3, leftbtn4;
+  Button btn_conn{"启动加速"}, btn_disconn{"停止加速", false};
+
+  // tray
+  bool trayEnabled = false;
+  std::string trayHint;
+  MenuItem N16{"高级设置", false};  // tray "高级设置", shown when the service allows it
+
+  // Static captions by control name (labels, tabs, menus, table headers), as designed until a language is
+  // applied.
+  std::map<std::string, std::string> captions = {
+      {"sLabel2", "地区："},
+      {"sLabel3", "线路:"},
+      {"sLabel4", "模式:"},
+      {"sLabel5", "游戏名称:"},
+      {"sLabel6", "线路区域:"},
+      {"sLabel7", "游戏区服:"},
+      {"addgame", "选择游戏"},
+      {"gamenameinfo", "请选择游戏"},
+      {"sTabSheet1", "游戏加速"},
+      {"sTabSheet2", "综合应用"},
+      {"rb_pptp", "模式一"},
+      {"rb_lp2p", "模式二"},
+      {"rb_mod3", "模式三"},
+      {"rb_mod4", "模式四"},
+      {"routetype", "全部游戏"},
+      {"sCheckBox1", "增强加密"},
+      {"btn_speed", "批量测速"},
+      {"cesu", "单个测速"},
+      {"protocollabel", "连接方式:自动"},
+      {"vt1.column0", "线路名称"},
+      {"vt1.column1", "延时"},
+      {"vt1.column2", "负载"},
+      {"N2", "用户管理"},
+      {"N11", "注册用户"},
+      {"N3", "充值续费"},
+      {"N4", "修改密码"},
+      {"H1", "使用帮助"},
+      {"V1", "使用教程"},
+      {"A1", "常见问题"},
+      {"N12", "用户须知"},
+      {"N13", "新闻公告"},
+      {"N1", "关于"},
+      {"O1", "刷新线路"},
+      {"N14", "刷新线路"},
+      {"N15", "高级设置"},
+      {"N17", "单个测速"},
+      {"N18", "启动加速"},
+      {"N19", "复制线路名称"},
+      {"N9", "显示主界面"},
+      {"N7", "退出"},
+      {"N8", "关于"},
+      {"linenamesearch", "搜索"},
+  };
+
+  MainView() {
+    statuslabel.text = "未连接";
+    userrzlabel.text = "";
+  }
+
+  // Sets a caption by control name, as the language table names them.
+  void setCaption(const std::string& control, const std::string& text) {
+    if (control == "caption") {
+      caption = text;
+    } else if (control == "statuslabel") {
+      statuslabel.text = text;
+    } else if (control == "btn_conn") {
+      btn_conn.caption = text;
+    } else if (control == "btn_disconn") {
+      btn_disconn.caption = text;
+    } else if (control == "N16") {
+      N16.caption = text;
+    } else {
+      captions[control] = text;
+    }
+  }
+};
+
+}  // namespace varonel

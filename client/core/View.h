@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varonel {
+
+// Plain view state of designer controls. A window's logic owns one member per named control; the front renders
+// them after each event and writes user input back.
+
+// Colours as 0xRRGGBB.
+namespace colors {
+inline constexpr unsigned kWhite = 0xFFFFFF;
+inline constexpr unsigned kRed = 0xFF0000;
+inline constexpr unsigned kLime = 0x00FF00;
+inline constexpr unsigned kYellow = 0xFFFF00;
+inline constexpr unsigned kPanel = 0x353B4A;
+inline constexpr unsigned kWindowText = 0xFFFFFE;  // the system window colour on the dark theme
+}  // namespace colors
+
+struct Label {
+  std::string text;
+  bool visible = true;
+  bool enabled = true;
+  unsigned color = colors::kWhite;
+  int fontSize = 9;
+  bool handCursor = false;
+};
+
+struct Button {
+  std::string caption;
+  bool visible = true;
+  bool enabled = true;
+};
+
+struct Edit {
+  std::string text;
+  bool visible = true;
+  bool enabled = true;
+};
+
+struct CheckBox {
+  std::string caption;
+  bool checked = false;
+  bool visible = true;
+  bool enabled = true;
+};
+
+struct ComboBox {
+  std::vector<std::string> items;
+  int itemIndex = -1;
+  bool visible = true;
+  bool enabled = true;
+};
+
+struct Browser {
+  std::string url;      // what the browser was last told to show ("about:..." for inline pages)
+  int navigations = 0;  // counts every navigation, so a repeated one is visible to the front
+  bool enabled = true;
+  void navigate(const std::string& u) {
+    url = u;
+    ++navigations;
+  }
+};
+
+struct MenuItem {
+  std::string caption;
+  bool visible = true;
+  bool enabled = true;
+};
+
+struct Panel {
+  unsigned color = colors::kPanel;
+};
+
+}  // namespace varonel

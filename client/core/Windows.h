@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace varonel {
+
+// The answer of the update prompt.
+enum class UpdateChoice { DownloadNow, Later };
+
+// Windows the logic opens modally. Each call returns when the window has closed. The fronts implement it (the Qt
+// windows, the console's printed equivalents); tests script it.
+class Windows {
+ public:
+  virtual ~Windows() = default;
+  // The login window (created, shown modally, destroyed when it closes).
+  virtual void showLogin() = 0;
+  // The update prompt: caption "软件更新", the two-version text, buttons "立即下载" and "下次再说".
+  virtual UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) = 0;
+};
+
+}  // namespace varonel

@@ -1,0 +1,287 @@
+#include "client/login/LoginWindow.h"
+
+#include "client/api/CheckCodes.h"
+#include "client/api/EndpointTable.h"
+#include "client/api/Replies.h"
+#include "client/api/ServiceCalls.h"
+#include "client/core/Constants.h"
+#include "client/core/Language.h"
+#include "client/core/Utf8.h"
+
+namespace varonel {
+
+namespace {
+constexpr const char* kPlaceholderPage =
+    "about:<head><title>vr</title><body style=\"background:#353b4a;\"><br><p "
+    "style=\"text-align:center;font-size:18px;color:#ffffff\">正在加载中...</p></body>";
+
+std::optional<int> parseIndex(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+}  // namespace
+
+LoginWindow::LoginWindow(Services& services, MainWindow& main)
+    : m_s(services),
+      m_main(main),
+      m_alive(std::make_shared<std::atomic<bool>>(true)),
+      m_domainCheck(std::make_unique<OneShotWorker>(services.workers)) {
+  Registry& reg = m_s.registry;
+  // Registry failures are ignored: the controls keep their designed state.
+  if (reg.openKey(Hive::CurrentUser, kUserKey, true)) {
+    view.chkpass.checked = reg.readBool(Hive::CurrentUser, kUserKey, "savepassword");
+    if (view.chkpass.checked) {
+      view.edt_user.text = reg.readString(Hive::CurrentUser, kUserKey, "username").value_or("");
+      view.edt_pass.text = reg.readString(Hive::CurrentUser, kUserKey, "password").value_or("");
+    }
+    view.myagree.checked = reg.readBool(Hive::CurrentUser, kUserKey, "readmyagree");
+    const std::string lang = reg.readString(Hive::CurrentUser, kUserKey, "savelang").value_or("");
+    if (!lang.empty()) {
+      const auto index = parseIndex(lang);
+      // An index the list does not have selects nothing and changes nothing.
+      if (index && *index <= 2) langChange(*index);
+    } else {
+      view.lang.itemIndex = 0;
+    }
+  }
+  view.caption = m_s.ctx.applicationTitle;
+  view.userservice.color = view.userprivacy.color = colors::kYellow;
+  view.wb1.navigate(kPlaceholderPage);
+}
+
+LoginWindow::~LoginWindow() {
+  *m_alive = false;
+}
+
+bool LoginWindow::domainCheckRunning() const {
+  return m_domainCheck->running();
+}
+
+void LoginWindow::langChange(int index) {
+  view.lang.itemIndex = index >= 0 && index <= 2 ? index : -1;
+  applyLanguage();
+}
+
+void LoginWindow::applyLanguage() {
+  ApplyLanguage(m_s.ctx, view.lang.itemIndex, [&](CaptionWindow w, const std::string& control, const std::string& t) {
+    switch (w) {
+      case CaptionWindow::Application:
+        m_s.ctx.applicationTitle = t;
+        break;
+      case CaptionWindow::Login:
+        view.setCaption(control, t);
+        break;
+      case CaptionWindow::Main:
+        m_main.view.setCaption(control, t);
+        break;
+    }
+  });
+}
+
+void LoginWindow::langDblClick() {
+  langChange(view.lang.itemIndex == 0 ? 1 : 0);
+}
+
+void LoginWindow::Button1Click() {
+  LanguageDiagnostic(m_s.system.defaultLanguageId(), m_s.prompts, m_s.ctx.applicationTitle);
+}
+
+void LoginWindow::message(const std::string& text, MessageIcon icon) {
+  m_s.prompts.message(text, m_s.ctx.applicationTitle, icon);
+}
+
+void LoginWindow::setStatus(const std::string& text, bool visible, unsigned color) {
+  view.Label3.text = text;
+  view.Label3.visible = visible;
+  view.Label3.color = color;
+  if (onStatusChanged) onStatusChanged(view);
+}
+
+void LoginWindow::FormShow() {
+  ClientContext& ctx = m_s.ctx;
+  const std::string url = EndpointUrl(Endpoint::DomainCheck, ctx.domains, m_s.hosts);
+  const auto& def = EndpointOf(Endpoint::DomainCheck);
+  HttpClient& http = m_s.http;
+  EventLoop& loop = m_s.loop;
+  m_domainCheck->start([&http, &loop, &ctx, url, timeout = def.readTimeoutMs] {
+    HttpReply reply = http.postForm(url, {std::string("checkcode=") + kDomainCheckCode}, timeout);
+    if (!reply.ok || reply.body.empty()) return;
+    // The three values are whole-string replacements made on the UI thread.
+    loop.post([&ctx, body = reply.body] { ReadDomainCheckReply(body, ctx); });
+  });
+  for (int i = 0; i < 5 && ctx.domains.webdomainname.empty(); ++i)
+    PumpWait(m_s.loop, 300);
+  UseSeedHostIfEmpty(ctx.domains.webdomainname, m_s.hosts);
+  view.wb1.navigate(EndpointUrl(Endpoint::LoginBanner, ctx.domains, m_s.hosts));
+}
+
+void LoginWindow::editKeyPress(int key) {
+  if (key == 13) btn_loginClick();
+}
+
+void LoginWindow::myagreePress() {
+  if (view.myagree.checked) {
+    m_agreeMark = "Y";
+    view.myagree.checked = false;
+  } else {
+    m_agreeMark = "N";
+  }
+}
+
+void LoginWindow::myagreeClick() {
+  // The radio button sets itself when clicked; the mark of the press decides whether it stays set.
+  view.myagree.checked = true;
+  if (m_agreeMark == "Y") view.myagree.checked = false;
+}
+
+void LoginWindow::btn_exitClick() {
+  closeWindow();
+}
+
+void LoginWindow::closeWindow() {
+  if (view.closed) return;
+  FormClose();
+  view.closed = true;
+}
+
+void LoginWindow::FormClose() {
+  Registry& reg = m_s.registry;
+  if (!reg.openKey(Hive::CurrentUser, kUserKey, true)) return;
+  reg.writeBool(Hive::CurrentUser, kUserKey, "savepassword", view.chkpass.checked);
+  reg.writeBool(Hive::CurrentUser, kUserKey, "readmyagree", view.myagree.checked);
+}
+
+void LoginWindow::btn_loginClick() {
+  ClientContext& ctx = m_s.ctx;
+  if (!view.myagree.checked) {
+    message("请阅读并同意用户协议和隐私政策", MessageIcon::Warning);
+    return;
+  }
+  if (view.edt_user.text.empty()) {
+    message(Localised(ctx, "账号不能为空", "The user name cannot be empty"), MessageIcon::Warning);
+    view.focus = "edt_user";
+    return;
+  }
+  if (view.edt_pass.text.empty()) {
+    message(Localised(ctx, "密码必须输入", "Password cannot be empty"), MessageIcon::Warning);
+    view.focus = "edt_pass";
+    return;
+  }
+  const std::string u = TrimControl(view.edt_user.text);
+  const std::string p = TrimControl(view.edt_pass.text);
+  DeriveCheckCodes(ctx, u, p);
+  setStatus(Localised(ctx, "请稍候，正在向主节点获取连接信息......", "Connecting to server, please wait......"), true,
+            colors::kWhite);
+  m_s.loop.processPending();
+  UseSeedHostIfEmpty(ctx.domains.sysdomainname, m_s.hosts);
+
+  const std::string busy = Localised(ctx, "服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试",
+                                     "network quality is poor, please try connecting again or try again later");
+  const std::vector<std::string> query = {u, ctx.codes.accountCheckCode};
+  std::string reply = GetEndpoint(m_s.http, ctx.domains, m_s.hosts, Endpoint::Bootstrap, query);
+  m_s.loop.processPending();
+  if (reply.empty()) {
+    reply = GetEndpoint(m_s.http, ctx.domains, m_s.hosts, Endpoint::BackupBootstrap, query);
+    m_s.loop.processPending();
+    if (reply.empty()) {
+      message(busy);
+      setStatus(view.Label3.text, false, view.Label3.color);
+      return;
+    }
+  }
+  ReadBootstrapReply(reply, ctx);  // an unparsable reply is ignored
+
+  const BootstrapValues& b = ctx.bootstrap;
+  if (b.remindonoff == "2" && b.netversion != kClientVersion) {
+    m_main.versionBalloonCount = 0;
+    m_main.vercheck().setEnabled(true);
+    if (b.netversionid == "3") {
+      m_s.loop.terminate();
+      if (m_s.shell.fileExists(kUpdaterFileName)) m_s.shell.open(kUpdaterFileName);
+      return;
+    }
+    const std::string versions = std::string("当前版本: ") + kClientVersion + "  最新版本: " + b.netversion;
+    setStatus(versions, view.Label3.visible, view.Label3.color);
+    if (m_s.windows.showUpdatePrompt("软件更新", versions) == UpdateChoice::DownloadNow) {
+      m_s.shell.open(b.downwebsite);
+      ctx.updateChosen = "2";
+    }
+    if (ctx.updateChosen == "2") {
+      closeWindow();
+      return;
+    }
+  }
+
+  HttpReply check =
+      PostWithBackupHost(m_s.http, ctx.domains, m_s.hosts, Endpoint::UserCheck, {u, p, ctx.codes.accountCheckCode});
+  m_s.loop.processPending();
+  if (check.body.empty()) {
+    message(busy);
+    setStatus(view.Label3.text, false, view.Label3.color);
+    view.focus = "edt_user";
+    return;
+  }
+  ReadUserCheckReply(check.body, ctx);
+  if (ctx.user.id != "1") {
+    const std::string wrong = Localised(ctx, "用户名或密码错误", "The user name or password is incorrect");
+    message(wrong);
+    setStatus(wrong, view.Label3.visible, view.Label3.color);
+    view.focus = "edt_user";
+    return;
+  }
+  loginSucceeded(u, p);
+}
+
+void LoginWindow::loginSucceeded(const std::string& u, const std::string& p) {
+  ClientContext& ctx = m_s.ctx;
+  const BootstrapValues& b = ctx.bootstrap;
+  MainView& mv = m_main.view;
+  if (ctx.user.expire == "1" || ctx.user.useup == "1") {
+    const std::string& text = ctx.user.realnamevalue != "2" ? b.norealnotime : b.yesrealnotime;
+    if (!text.empty()) message(text);
+  }
+  if (ctx.user.exceedsim == "1") message("您的帐户可能因异常情况已经超出连接数，请检查以前的连接是否断开或稍后再试");
+  ctx.loggedIn = true;
+  ctx.userName = u;
+  ctx.userPassword = p;
+
+  if (b.netversion == kClientVersion || b.remindonoff != "2") {
+    mv.versioninfolabel.text = kClientVersion;
+  } else {
+    mv.versioninfolabel.text = std::string("当前版本: ") + kClientVersion + "\n最新版本: " + b.netversion;
+  }
+  mv.usernamelabel.text = ctx.userName;
+  mv.usertimelabel.text = ctx.user.remainstr;
+  if (b.advset == "2") mv.N16.visible = true;
+  if (ctx.user.realnamevalue != "2") {
+    mv.userrzlabel = Label{"[未认证]", true, true, colors::kRed, 9, true};
+  } else {
+    mv.userrzlabel = Label{"[已认证]", true, true, colors::kLime, 8, false};
+  }
+  mv.statuslabel.text = Localised(ctx, "未连接", "Disconnected");
+  mv.localiplabel.text = Localised(ctx, "本地IP为：", "Local IP：") + b.userpeerip;
+
+  Registry& reg = m_s.registry;
+  if (reg.openKey(Hive::CurrentUser, kUserKey, true)) {
+    reg.writeBool(Hive::CurrentUser, kUserKey, "savepassword", view.chkpass.checked);
+    if (view.chkpass.checked) {
+      reg.writeString(Hive::CurrentUser, kUserKey, "username", view.edt_user.text);
+      reg.writeString(Hive::CurrentUser, kUserKey, "password", view.edt_pass.text);
+    }
+    reg.writeBool(Hive::CurrentUser, kUserKey, "readmyagree", view.myagree.checked);
+    reg.writeString(Hive::CurrentUser, kUserKey, "savelang", std::to_string(view.lang.itemIndex));
+    reg.writeBool(Hive::CurrentUser, kUserKey, "saveautodial", view.chkstatus.checked);
+  }
+
+  m_main.lineListText =
+      GetEndpoint(m_s.http, ctx.domains, m_s.hosts, Endpoint::LineList, {ctx.codes.viewCode, u, b.localiprange});
+  if (m_main.hooks.lineListLoaded) m_main.hooks.lineListLoaded(m_main.lineListText);
+  closeWindow();
+}
+
+}  // namespace varonel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varonel {
+
+// The system shell and the few file operations the client does in its own folder.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Opens a URL or a file with the default program ("open" verb); false when nothing could be started.
+  virtual bool open(const std::string& target) = 0;
+  virtual bool fileExists(const std::string& path) const = 0;
+  virtual bool removeFile(const std::string& path) = 0;
+  // Folder of the client's program (for files that live beside it).
+  virtual std::string programFolder() const = 0;
+};
+
+}  // namespace varonel

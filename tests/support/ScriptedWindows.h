@@ -1,0 +1,33 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/core/Windows.h"
+
+namespace varonel::test {
+
+// Windows for tests: the login runs what the test gives; the update prompt answers as scripted ("下次再说" when
+// nothing is scripted) and records what it showed.
+class ScriptedWindows : public Windows {
+ public:
+  std::function<void()> login;
+  std::deque<UpdateChoice> updateAnswers;
+  std::vector<std::string> shown;
+
+  void showLogin() override {
+    shown.push_back("login");
+    if (login) login();
+  }
+  UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override {
+    shown.push_back("update:" + caption + ":" + text);
+    if (updateAnswers.empty()) return UpdateChoice::Later;
+    auto a = updateAnswers.front();
+    updateAnswers.pop_front();
+    return a;
+  }
+};
+
+}  // namespace varonel::test
