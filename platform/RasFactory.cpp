@@ -1,0 +1,39 @@
+#include "platform/RasFactory.h"
+
+#include "platform/sim/SimNetwork.h"
+#include "platform/sim/SimRas.h"
+
+namespace varonel {
+
+std::vector<std::string> RasBackendNames() {
+  return {"pppd", "tun", "sim"};
+}
+
+std::string DefaultRasBackend(bool simPlatform) {
+  return simPlatform ? "sim" : "pppd";
+}
+
+namespace {
+
+bool loadNetwork(const RasOptions& options, SimNetwork& network, std::string& error) {
+  if (options.simNetworkFile.empty()) {
+    network = SimNetwork::builtIn();
+    return true;
+  }
+  return SimNetwork::load(options.simNetworkFile, network, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Ras> CreateRas(const std::string& name, EventLoop& loop, const Registry* registry,
+                               const RasOptions& options, std::string& error) {
+  if (name == "sim") {
+    SimNetwork network;
+    if (!loadNetwork(options, network, error)) return nullptr;
+    return std::make_unique<SimRas>(loop, std::move(network), registry);
+  }
+  error = "unknown dialer \"" + name + "\" (choose pppd, tun or sim)";
+  return nullptr;
+}
+
+}  // namespace varonel

@@ -1,0 +1,113 @@
+#include "platform/linux/LinuxProcessesChild.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace varonel {
+
+ChildProcess::~ChildProcess() {
+  if (m_out >= 0) ::close(m_out);
+  if (m_pid > 0 && !m_waited) {
+    // Reap the child so it does not linger as a zombie; a backend ends it before letting go.
+    ::waitpid(m_pid, &m_status, WNOHANG);
+  }
+}
+
+bool ChildProcess::start(const std::vector<std::string>& argv, std::string& error) {
+  if (argv.empty()) {
+    error = "no program given";
+    return false;
+  }
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> args;
+  for (const auto& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int rc = ::posix_spawnp(&m_pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    m_pid = -1;
+    error = argv[0] + ": " + std::strerror(rc);
+    return false;
+  }
+  m_out = fds[0];
+  return true;
+}
+
+bool ChildProcess::readLine(std::string& line) {
+  for (;;) {
+    auto nl = m_buffer.find('\n');
+    if (nl != std::string::npos) {
+      line = m_buffer.substr(0, nl);
+      m_buffer.erase(0, nl + 1);
+      return true;
+    }
+    if (m_out < 0) break;
+    char buf[512];
+    ssize_t n = ::read(m_out, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    m_buffer.append(buf, static_cast<std::size_t>(n));
+  }
+  if (m_buffer.empty()) return false;
+  line = m_buffer;
+  m_buffer.clear();
+  return true;
+}
+
+int ChildProcess::wait() {
+  if (m_pid <= 0) return -1;
+  if (!m_waited) {
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_waited = true;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return m_status;
+}
+
+void ChildProcess::signalGroup(int sig) const {
+  if (m_pid > 0 && !m_waited) ::kill(-m_pid, sig);
+}
+
+int RunProcess(const std::vector<std::string>& argv, std::string* output) {
+  ChildProcess child;
+  std::string error;
+  if (!child.start(argv, error)) return -1;
+  std::string line;
+  while (child.readLine(line))
+    if (output) *output += line + "\n";
+  return child.wait();
+}
+
+}  // namespace varonel
