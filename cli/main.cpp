@@ -3,25 +3,36 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "cli/ClientSession.h"
 #include "client/api/CheckCodes.h"
 #include "client/api/CurlHttpClient.h"
 #include "client/api/EndpointTable.h"
+#include "client/app/ClientApp.h"
+#include "client/app/FrontOptions.h"
 #include "client/core/ClientContext.h"
 #include "client/core/Constants.h"
 #include "client/core/HostConfig.h"
 #include "client/core/Language.h"
 #include "client/core/Utf8.h"
+#include "client/login/LoginWindow.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/SignalWatcher.h"
 
 namespace {
 
 using namespace varonel;
 
 void usage(std::ostream& out) {
-  out << "usage: dravik-cli [host flags] COMMAND [ARGS]\n"
-         "host flags: --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
-         "            --account-host H[:P] --game-host H[:P]\n"
+  out << "usage: dravik-cli [options] COMMAND [ARGS]\n"
+         "options: --platform linux|sim   --state-dir DIR   --code-page NAME (default GBK)\n"
+         "         --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
+         "         --account-host H[:P] --game-host H[:P]\n"
          "commands:\n"
+         "  login --user NAME --password-stdin [--accept-update] [--remember]\n"
+         "                               log in (the password is read from standard input), print the\n"
+         "                               messages, status lines and account state, then shut down\n"
          "  version                      print the client version\n"
          "  hosts                        print the hosts in use\n"
          "  endpoints                    print the endpoint table\n"
@@ -29,8 +40,7 @@ void usage(std::ostream& out) {
          "  traditional TEXT             print TEXT in Traditional Chinese\n"
          "  get URL                      GET a URL with the client's transport\n"
          "  post URL TIMEOUT_MS FIELD... POST name=value fields with the client's transport\n"
-         "  registry                     print the stored settings\n"
-         "options: --code-page NAME (default GBK)\n";
+         "  registry                     print the stored settings\n";
 }
 
 const char* methodName(Method m) {
@@ -49,32 +59,24 @@ const char* methodName(Method m) {
 
 }  // namespace
 
+int login(const FrontOptions& options, const std::vector<std::string>& args);
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  HostConfig hosts = HostConfig::builtIn();
-  auto parsed = ApplyHostOverrides(hosts, args);
-  if (!parsed.error.empty()) {
-    std::cerr << "dravik-cli: " << parsed.error << "\n";
+  const FrontOptions options = ParseFrontOptions(args);
+  if (!options.error.empty()) {
+    std::cerr << "dravik-cli: " << options.error << "\n";
     return 2;
   }
-  std::string codePage = "GBK";
-  std::vector<std::string> rest;
-  for (std::size_t i = 0; i < parsed.rest.size(); ++i) {
-    if (parsed.rest[i] == "--code-page" && i + 1 < parsed.rest.size()) {
-      codePage = parsed.rest[++i];
-    } else {
-      rest.push_back(parsed.rest[i]);
-    }
-  }
-  if (!CodePage::supported(codePage)) {
-    std::cerr << "dravik-cli: unknown code page \"" << codePage << "\"\n";
-    return 2;
-  }
+  const HostConfig& hosts = options.hosts;
+  const std::string& codePage = options.codePage;
+  const std::vector<std::string>& rest = options.rest;
   if (rest.empty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
     usage(rest.empty() ? std::cerr : std::cout);
     return rest.empty() ? 2 : 0;
   }
   const std::string cmd = rest[0];
+  if (cmd == "login") return login(options, rest);
   if (cmd == "version" || cmd == "--version") {
     std::cout << kApplicationName << " " << kClientVersion << "\n";
     return 0;
@@ -135,8 +137,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "registry") {
-    FileRegistry reg(FileRegistry::defaultPaths());
-    for (const auto& p : reg.problems()) std::cerr << "dravik-cli: " << p << "\n";
+    FileRegistry reg(options.stateDir.empty() ? FileRegistry::defaultPaths()
+                                              : FileRegistry::Paths{options.stateDir + "/user/registry.json",
+                                                                    options.stateDir + "/machine/registry.json"});
+    for (const auto& p : reg.problems())
+      std::cerr << "dravik-cli: " << p << "\n";
     for (Hive h : {Hive::CurrentUser, Hive::LocalMachine}) {
       const std::string key = h == Hive::CurrentUser ? kUserKey : kMachineKey;
       std::cout << (h == Hive::CurrentUser ? "[user] " : "[machine] ") << key << "\n";
@@ -150,4 +155,84 @@ int main(int argc, char** argv) {
   }
   usage(std::cerr);
   return 2;
+}
+
+namespace {
+
+std::string readPasswordLine() {
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+int login(const FrontOptions& options, const std::vector<std::string>& args) {
+  std::string user;
+  bool haveUser = false, passwordStdin = false, acceptUpdate = false, remember = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--user" && i + 1 < args.size()) {
+      user = args[++i];
+      haveUser = true;
+    } else if (args[i] == "--password-stdin") {
+      passwordStdin = true;
+    } else if (args[i] == "--accept-update") {
+      acceptUpdate = true;
+    } else if (args[i] == "--remember") {
+      remember = true;
+    } else {
+      std::cerr << "dravik-cli: login does not take \"" << args[i] << "\"\n";
+      return 2;
+    }
+  }
+  if (!haveUser || !passwordStdin) {
+    std::cerr << "dravik-cli: login needs --user NAME and --password-stdin (the password is never taken from the "
+                 "command line)\n";
+    return 2;
+  }
+  if (::isatty(STDIN_FILENO)) std::cerr << "Password: " << std::flush;
+  const std::string password = readPasswordLine();
+
+  std::unique_ptr<ClientSession> session;
+  // Created before any other thread, so that the signals reach only this watcher.
+  SignalWatcher signals([&session](int) {
+    if (session) session->loop.post([s = session.get()] { s->main->terminateBySignal(); });
+  });
+  session = std::make_unique<ClientSession>(options);
+  ClientSession& s = *session;
+  for (const auto& p : s.platform.registryProblems)
+    std::cerr << "dravik-cli: " << p << "\n";
+  s.acceptUpdate = acceptUpdate;
+  s.runLogin = [&] {
+    LoginWindow w(*s.services, *s.main);
+    w.onStatusChanged = [](const LoginView& v) {
+      PrintEvent(std::cout, "status", v.Label3.visible ? v.Label3.text : "");
+    };
+    w.FormShow();
+    w.view.edt_user.text = user;
+    w.view.edt_pass.text = password;
+    // Running the login command is accepting the user agreement and the privacy policy.
+    w.view.myagree.checked = true;
+    if (remember) w.view.chkpass.checked = true;
+    w.btn_loginClick();
+    if (!w.view.closed) w.btn_exitClick();
+  };
+  if (!StartClient(*s.services, *s.main)) return 1;
+  const ClientContext& c = s.ctx;
+  const MainView& m = s.main->view;
+  PrintEvent(std::cout, "userName", c.userName);
+  PrintEvent(std::cout, "remainstr", c.user.remainstr);
+  PrintEvent(std::cout, "realname", m.userrzlabel.text);
+  PrintEvent(std::cout, "versioninfo", m.versioninfolabel.text);
+  PrintEvent(std::cout, "localip", m.localiplabel.text);
+  PrintEvent(std::cout, "webdomainname", c.domains.webdomainname);
+  PrintEvent(std::cout, "web2domainname", c.domains.web2domainname);
+  PrintEvent(std::cout, "sysdomainname", c.domains.sysdomainname);
+  PrintEvent(std::cout, "sys2domainname", c.domains.sys2domainname);
+  PrintEvent(std::cout, "ipdomainname", c.domains.ipdomainname);
+  PrintEvent(std::cout, "wapdomainname", c.domains.wapdomainname);
+  PrintEvent(std::cout, "sysdomainname2", c.domains.sysdomainname2);
+  s.main->close();
+  return c.loggedIn ? 0 : 1;
 }

@@ -7,7 +7,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 # Debian packages the project builds, tests and runs with.
 PACKAGES=(
   cmake make g++ pkg-config
-  qt6-base-dev
+  qt6-base-dev qt6-webengine-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   opencc libopencc-data
   libcpp-httplib-dev

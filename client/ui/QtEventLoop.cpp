@@ -49,7 +49,9 @@ class QtTimer : public Timer {
 
 }  // namespace
 
-QtEventLoop::QtEventLoop() { m_clock.start(); }
+QtEventLoop::QtEventLoop() {
+  m_clock.start();
+}
 QtEventLoop::~QtEventLoop() = default;
 
 std::unique_ptr<Timer> QtEventLoop::createTimer(std::function<void()> onTick) {
@@ -57,7 +59,8 @@ std::unique_ptr<Timer> QtEventLoop::createTimer(std::function<void()> onTick) {
 }
 
 void QtEventLoop::post(std::function<void()> task) {
-  QMetaObject::invokeMethod(&m_context, [t = std::move(task)] { t(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &m_context, [t = std::move(task)] { t(); }, Qt::QueuedConnection);
 }
 
 void QtEventLoop::pumpFor(int ms) {
@@ -77,7 +80,9 @@ void QtEventLoop::processPending() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-std::int64_t QtEventLoop::ticks() const { return m_clock.elapsed(); }
+std::int64_t QtEventLoop::ticks() const {
+  return m_clock.elapsed();
+}
 
 LocalDateTime QtEventLoop::now() const {
   const QDateTime dt = QDateTime::currentDateTime();
@@ -92,7 +97,8 @@ void QtEventLoop::terminate() {
   QMetaObject::invokeMethod(
       &m_context,
       [this] {
-        for (QEventLoop* l : m_waits) l->quit();
+        for (QEventLoop* l : m_waits)
+          l->quit();
       },
       Qt::QueuedConnection);
 }

@@ -1,32 +1,52 @@
-// The desktop client. Windows arrive with the login and main-window logic; for now it reports its version and
-// the hosts it would use.
+// The desktop client.
+#include <unistd.h>
 #include <QApplication>
-#include <QMessageBox>
+#include <QFontDatabase>
+
+#include <cstdlib>
 #include <iostream>
 
+#include "client/app/FrontOptions.h"
 #include "client/core/Constants.h"
-#include "client/core/HostConfig.h"
-#include "client/ui/QtEventLoop.h"
+#include "client/ui/MainWindowQt.h"
+#include "client/ui/QtFront.h"
+#include "platform/linux/SignalWatcher.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(varonel::kApplicationName);
   std::vector<std::string> args(argv + 1, argv + argc);
-  varonel::HostConfig hosts = varonel::HostConfig::builtIn();
-  auto parsed = varonel::ApplyHostOverrides(hosts, args);
-  if (!parsed.error.empty()) {
-    std::cerr << "dravik: " << parsed.error << "\n";
+  const varonel::FrontOptions options = varonel::ParseFrontOptions(args);
+  if (!options.error.empty()) {
+    std::cerr << "dravik: " << options.error << "\n";
     return 2;
   }
-  for (const auto& a : parsed.rest) {
+  for (const auto& a : options.rest) {
     if (a == "--version") {
       std::cout << varonel::kApplicationName << " " << varonel::kClientVersion << "\n";
       return 0;
     }
+    if (a == "--help" || a == "-h") {
+      std::cout << "usage: dravik [--platform linux|sim] [--state-dir DIR] [--code-page NAME]\n"
+                   "              [--seed-host H[:P]] [--backup-seed-host H[:P]] [--password-host H[:P]]\n"
+                   "              [--update-host H[:P]] [--account-host H[:P]] [--game-host H[:P]]\n";
+      return 0;
+    }
   }
-  varonel::QtEventLoop loop;
-  QMessageBox::information(nullptr, QString::fromUtf8(varonel::kApplicationTitle),
-                           QString::fromStdString(std::string("dravik ") + varonel::kClientVersion + "\nseed host " +
-                                                  hosts.seedHost));
-  return 0;
+  // The web engine's own sandbox cannot run as root.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+
+  varonel::QtFront* front = nullptr;
+  // Created before any other thread: a logout or Ctrl-C runs the normal shutdown, which undoes every change.
+  varonel::SignalWatcher watcher([&front](int) {
+    if (front) {
+      QMetaObject::invokeMethod(
+          qApp, [&front] { front->mainLogic().terminateBySignal(); }, Qt::QueuedConnection);
+    }
+  });
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(varonel::kApplicationName);
+  QApplication::setQuitOnLastWindowClosed(false);
+  varonel::QtFront client(options);
+  front = &client;
+  if (!client.start()) return 0;
+  return app.exec();
 }

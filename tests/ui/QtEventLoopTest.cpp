@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <cstdlib>
 #include <thread>
 
 #include "client/ui/QtEventLoop.h"
@@ -8,11 +9,15 @@
 namespace varonel {
 namespace {
 
+// One application object for the whole test program (the window tests make it a QApplication first when they
+// run first; either serves the event loop).
 QCoreApplication& app() {
+  if (QCoreApplication::instance()) return *QCoreApplication::instance();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication a(argc, argv);
+  static QApplication a(argc, argv);
   return a;
 }
 
@@ -25,14 +30,16 @@ TEST(QtEventLoop, TimersPostsAndPumpWait) {
   t->setEnabled(true);
   std::vector<int> posted;
   std::thread([&] {
-    for (int i = 0; i < 100; ++i) loop.post([&, i] { posted.push_back(i); });
+    for (int i = 0; i < 100; ++i)
+      loop.post([&, i] { posted.push_back(i); });
   }).join();
   const auto before = loop.ticks();
   PumpWait(loop, 120);
   EXPECT_GE(loop.ticks() - before, 120);
   EXPECT_GE(ticks, 3);
   ASSERT_EQ(posted.size(), 100u);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(posted[i], i);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(posted[i], i);
   t->setEnabled(false);
   const int stopped = ticks;
   PumpWait(loop, 50);

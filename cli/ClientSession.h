@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/ConsoleIo.h"
+#include "client/app/FrontOptions.h"
+#include "client/app/MainWindow.h"
+#include "client/app/PlatformParts.h"
+#include "client/core/SystemEventLoop.h"
+
+namespace varonel {
+
+// The console front's client: the platform chosen by the options, the services, and the main window.
+class ClientSession : public Windows {
+ public:
+  explicit ClientSession(const FrontOptions& options);
+  ~ClientSession() override;
+
+  ClientContext ctx;
+  SystemEventLoop loop;
+  PlatformParts platform;
+  std::unique_ptr<ConsoleShell> shell;
+  std::unique_ptr<ConsolePrompts> prompts;
+  ThreadTaskRunner workers;
+  StdRandom random;
+  std::unique_ptr<Services> services;
+  std::unique_ptr<MainWindow> main;
+
+  // What the login window does when the start sequence shows it.
+  std::function<void()> runLogin;
+  bool acceptUpdate = false;
+  // Set by the shutdown: the process's exit code.
+  int exitCode = -1;
+
+  void showLogin() override;
+  UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
+};
+
+}  // namespace varonel

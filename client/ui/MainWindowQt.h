@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+
+#include "client/app/MainWindow.h"
+
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+class QSystemTrayIcon;
+class QMenu;
+class QAction;
+class QFrame;
+
+namespace varonel {
+
+class BrowserWidget;
+
+// The main window on screen: renders MainView, hands clicks, keys and the close button to MainWindow.
+class MainWindowQt : public QMainWindow {
+ public:
+  explicit MainWindowQt(MainWindow& logic);
+  void render();
+  QSystemTrayIcon* tray() const { return m_tray; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  QAction* action(QMenu* menu, const char* name);
+
+  MainWindow& m_logic;
+  QLabel *usernamelabel, *usertimelabel, *versioninfolabel, *localiplabel, *userrzlabel, *statuslabel, *linelabel;
+  QLabel *txtlabel1, *txtlabel2;
+  QLabel* numlabels[4];
+  QFrame* panels[4];
+  QLineEdit* gamefilepath;
+  QCheckBox* aichose;
+  QPushButton* leftbtns[4];
+  QPushButton *btn_conn, *btn_disconn;
+  BrowserWidget *web1, *web2;
+  QSystemTrayIcon* m_tray;
+  std::map<std::string, QAction*> m_actions;
+  std::map<std::string, QMenu*> m_menus;
+  int m_web1Navigations = 0, m_web2Navigations = 0;
+};
+
+}  // namespace varonel
