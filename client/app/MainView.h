@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "client/core/LineRow.h"
 #include "client/core/View.h"
 
 namespace varonel {
@@ -27,6 +28,15 @@ struct MainView {
   Browser web1, web2;
   Button leftbtn1, leftbtn2, leftbtn3, leftbtn4;
   Button btn_conn{"启动加速"}, btn_disconn{"停止加速", false};
+
+  // lines
+  ComboBox AreaTxt2{{}, -1, false};   // area names; hidden
+  ComboBox IPAddrTxt{{}, -1, false};  // line names of the selected area; hidden
+  AreaBar sb;
+  RowTable<ps> vt1;
+  Edit linenametxt;
+  Button linenamesearch{"搜索"}, flushline{"刷新线路"};
+  Button btn_speed{"批量测速"};
 
   // tray
   bool trayEnabled = false;

@@ -51,6 +51,11 @@ struct ComboBox {
   int itemIndex = -1;
   bool visible = true;
   bool enabled = true;
+  // The selected item's text, "" without a selection.
+  std::string text() const {
+    return itemIndex >= 0 && itemIndex < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(itemIndex)]
+                                                                        : std::string();
+  }
 };
 
 struct Browser {
@@ -71,6 +76,26 @@ struct MenuItem {
 
 struct Panel {
   unsigned color = colors::kPanel;
+};
+
+// A vertical bar of buttons, one per area.
+struct AreaBar {
+  std::vector<std::string> buttons;
+  int rememberedItem = -1;  // the button of the remembered area
+  int shownItem = -1;       // the button of the area shown
+  bool enabled = true;
+};
+
+// A table of line rows with its sort state and focus.
+template <typename Row>
+struct RowTable {
+  std::vector<Row> rows;
+  int sortColumn = 1;
+  bool ascending = true;
+  int focusedRow = -1;
+  int topRow = 0;        // the first row in view
+  int visibleRows = 10;  // how many rows the table shows at once
+  bool enabled = true;
 };
 
 }  // namespace varonel

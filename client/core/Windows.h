@@ -16,6 +16,8 @@ class Windows {
   virtual void showLogin() = 0;
   // The update prompt: caption "软件更新", the two-version text, buttons "立即下载" and "下次再说".
   virtual UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) = 0;
+  // Puts text on the clipboard.
+  virtual void setClipboardText(const std::string& text) { (void)text; }
 };
 
 }  // namespace varonel

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +16,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/lines/window/LinesWindow.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/Colors.h"
 
@@ -34,7 +38,7 @@ QLabel* named(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-MainWindowQt::MainWindowQt(MainWindow& logic) : m_logic(logic) {
+MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines) : m_logic(logic), m_lines(lines) {
   setObjectName("Tfrmmain");
   setStyleSheet(
       "QMainWindow,QWidget#central{background:#23272f;} QLabel,QCheckBox{color:#ffffff;} "
@@ -89,13 +93,18 @@ MainWindowQt::MainWindowQt(MainWindow& logic) : m_logic(logic) {
       gamefilepath->setReadOnly(true);
       row->addWidget(gamefilepath, 1);
     } else if (i == 1) {
+      auto* col = new QVBoxLayout;
+      auto* head = new QHBoxLayout;
       txtlabel2 = named(panels[i], "txtlabel2");
-      row->addWidget(txtlabel2);
+      head->addWidget(txtlabel2);
       aichose = new QCheckBox(panels[i]);
       aichose->setObjectName("aichose");
-      row->addWidget(aichose);
+      head->addWidget(aichose);
       linelabel = named(panels[i], "linelabel");
-      row->addWidget(linelabel, 1);
+      head->addWidget(linelabel, 1);
+      col->addLayout(head);
+      buildLines(panels[i], col);
+      row->addLayout(col, 1);
     } else if (i == 2) {
       btn_conn = new QPushButton(panels[i]);
       btn_conn->setObjectName("btn_conn");
@@ -129,6 +138,10 @@ MainWindowQt::MainWindowQt(MainWindow& logic) : m_logic(logic) {
   for (const char* n : {"V1", "A1", "N12", "N13", "N1"})
     action(help, n);
   m_actions["O1"] = menuBar()->addAction("");
+  connect(m_actions["O1"], &QAction::triggered, this, [this] {
+    if (m_lines) m_lines->flushlineClick();
+    render();
+  });
   m_actions["N15"] = menuBar()->addAction("");
 
   // tray
@@ -161,6 +174,140 @@ MainWindowQt::MainWindowQt(MainWindow& logic) : m_logic(logic) {
   refresh->start(100);
   resize(980, 640);
   render();
+}
+
+void MainWindowQt::buildLines(QWidget* parent, QVBoxLayout* into) {
+  auto* tools = new QHBoxLayout;
+  linenametxt = new QLineEdit(parent);
+  linenametxt->setObjectName("linenametxt");
+  linenamesearch = new QPushButton(parent);
+  linenamesearch->setObjectName("linenamesearch");
+  flushline = new QPushButton(parent);
+  flushline->setObjectName("flushline");
+  btn_speed = new QPushButton(parent);
+  btn_speed->setObjectName("btn_speed");
+  tools->addWidget(linenametxt, 1);
+  tools->addWidget(linenamesearch);
+  tools->addWidget(flushline);
+  tools->addWidget(btn_speed);
+  into->addLayout(tools);
+  auto* lines = new QHBoxLayout;
+  m_bar = new QWidget(parent);
+  m_bar->setObjectName("sb");
+  m_barLayout = new QVBoxLayout(m_bar);
+  m_barLayout->setContentsMargins(0, 0, 0, 0);
+  lines->addWidget(m_bar);
+  vt1 = new QTableWidget(0, 3, parent);
+  vt1->setObjectName("vt1");
+  vt1->verticalHeader()->hide();
+  vt1->verticalHeader()->setDefaultSectionSize(20);
+  vt1->horizontalHeader()->setFixedHeight(28);
+  vt1->setColumnWidth(0, 150);
+  vt1->setColumnWidth(2, 49);
+  vt1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  vt1->setSelectionMode(QAbstractItemView::SingleSelection);
+  vt1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  vt1->setContextMenuPolicy(Qt::CustomContextMenu);
+  vt1->setStyleSheet(
+      "QTableWidget{background:#353b4a;color:#ffffff;gridline-color:#353b4a;} "
+      "QHeaderView::section{background:#292d38;color:#ffffff;} "
+      "QTableWidget::item:selected{background:#2ba2de;color:#ffffff;font-weight:bold;}");
+  lines->addWidget(vt1, 1);
+  into->addLayout(lines, 1);
+  if (!m_lines) return;
+  connect(vt1, &QTableWidget::cellClicked, this, [this](int row, int) {
+    m_lines->rowClick(row, false);
+    render();
+  });
+  connect(vt1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    m_lines->rowClick(row, true);
+    render();
+  });
+  connect(vt1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    m_lines->headerClick(column);
+    render();
+  });
+  connect(linenametxt, &QLineEdit::textEdited, this,
+          [this](const QString& t) { m_logic.view.linenametxt.text = t.toStdString(); });
+  connect(linenametxt, &QLineEdit::returnPressed, this, [this] {
+    m_lines->keyPress("linenametxt", 13);
+    render();
+  });
+  connect(linenamesearch, &QPushButton::clicked, this, [this] {
+    m_lines->FilterLines();
+    render();
+  });
+  connect(flushline, &QPushButton::clicked, this, [this] {
+    m_lines->flushlineClick();
+    render();
+  });
+  auto* linemenu = new QMenu(this);
+  linemenu->setObjectName("linemenu");
+  QAction* n17 = action(linemenu, "N17");
+  QAction* n18 = action(linemenu, "N18");
+  QAction* n19 = action(linemenu, "N19");
+  (void)n17;
+  connect(n18, &QAction::triggered, this, [this] {
+    if (m_logic.hooks.connectClick) m_logic.hooks.connectClick();
+    render();
+  });
+  connect(n19, &QAction::triggered, this, [this] { m_lines->copyLineName(); });
+  connect(vt1, &QWidget::customContextMenuRequested, this,
+          [this, linemenu](const QPoint& p) { linemenu->popup(vt1->viewport()->mapToGlobal(p)); });
+}
+
+void MainWindowQt::renderLines() {
+  const MainView& v = m_logic.view;
+  if (v.sb.buttons != m_barShown) {
+    while (QLayoutItem* item = m_barLayout->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (std::size_t i = 0; i < v.sb.buttons.size(); ++i) {
+      auto* b = new QPushButton(q(v.sb.buttons[i]), m_bar);
+      b->setCheckable(true);
+      m_barLayout->addWidget(b);
+      connect(b, &QPushButton::clicked, this, [this, i] {
+        if (m_lines) m_lines->ShowArea(static_cast<int>(i));
+        render();
+      });
+    }
+    m_barLayout->addStretch();
+    m_barShown = v.sb.buttons;
+  }
+  for (int i = 0; i < m_barLayout->count(); ++i) {
+    if (auto* b = qobject_cast<QPushButton*>(m_barLayout->itemAt(i)->widget())) b->setChecked(i == v.sb.shownItem);
+  }
+  m_bar->setEnabled(v.sb.enabled);
+  std::string shown;
+  for (const auto& r : v.vt1.rows)
+    shown += r.name + '\x1f' + r.delay + '\x1f' + r.onlinerate + '\x1e';
+  shown += std::to_string(v.vt1.focusedRow) + "/" + std::to_string(v.vt1.topRow);
+  if (shown != m_tableShown) {
+    m_tableShown = shown;
+    vt1->setRowCount(static_cast<int>(v.vt1.rows.size()));
+    for (std::size_t r = 0; r < v.vt1.rows.size(); ++r) {
+      const ps& row = v.vt1.rows[r];
+      const std::string cells[3] = {row.name, row.delay, row.onlinerate};
+      for (int c = 0; c < 3; ++c)
+        vt1->setItem(static_cast<int>(r), c, new QTableWidgetItem(q(cells[c])));
+    }
+    if (v.vt1.focusedRow >= 0) {
+      vt1->selectRow(v.vt1.focusedRow);
+    } else {
+      vt1->clearSelection();
+    }
+    if (!v.vt1.rows.empty()) vt1->scrollToItem(vt1->item(v.vt1.topRow, 0), QAbstractItemView::PositionAtTop);
+  }
+  vt1->setEnabled(v.vt1.enabled);
+  for (int c = 0; c < 3; ++c) {
+    auto it = v.captions.find("vt1.column" + std::to_string(c));
+    if (it != v.captions.end()) vt1->setHorizontalHeaderItem(c, new QTableWidgetItem(q(it->second)));
+  }
+  linenamesearch->setText(q(v.linenamesearch.caption));
+  flushline->setText(q(v.flushline.caption));
+  btn_speed->setText(q(v.btn_speed.caption));
+  if (linenametxt->text().toStdString() != v.linenametxt.text) linenametxt->setText(q(v.linenametxt.text));
 }
 
 QAction* MainWindowQt::action(QMenu* menu, const char* name) {
@@ -208,6 +355,7 @@ void MainWindowQt::render() {
     w->setVisible(s->visible);
     w->setEnabled(s->enabled);
   }
+  renderLines();
   if (v.web1.navigations != m_web1Navigations) {
     m_web1Navigations = v.web1.navigations;
     web1->navigate(v.web1.url);

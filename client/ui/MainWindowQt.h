@@ -13,15 +13,18 @@ class QSystemTrayIcon;
 class QMenu;
 class QAction;
 class QFrame;
+class QTableWidget;
+class QVBoxLayout;
 
 namespace varonel {
 
 class BrowserWidget;
+class LinesWindow;
 
 // The main window on screen: renders MainView, hands clicks, keys and the close button to MainWindow.
 class MainWindowQt : public QMainWindow {
  public:
-  explicit MainWindowQt(MainWindow& logic);
+  explicit MainWindowQt(MainWindow& logic, LinesWindow* lines = nullptr);
   void render();
   QSystemTrayIcon* tray() const { return m_tray; }
 
@@ -31,8 +34,18 @@ class MainWindowQt : public QMainWindow {
 
  private:
   QAction* action(QMenu* menu, const char* name);
+  void buildLines(QWidget* parent, QVBoxLayout* into);
+  void renderLines();
 
   MainWindow& m_logic;
+  LinesWindow* m_lines;
+  QWidget* m_bar = nullptr;
+  QVBoxLayout* m_barLayout = nullptr;
+  std::vector<std::string> m_barShown;
+  QTableWidget* vt1 = nullptr;
+  std::string m_tableShown;
+  QLineEdit* linenametxt = nullptr;
+  QPushButton *linenamesearch = nullptr, *flushline = nullptr, *btn_speed = nullptr;
   QLabel *usernamelabel, *usertimelabel, *versioninfolabel, *localiplabel, *userrzlabel, *statuslabel, *linelabel;
   QLabel *txtlabel1, *txtlabel2;
   QLabel* numlabels[4];

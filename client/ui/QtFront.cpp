@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include "client/app/ClientApp.h"
+#include "client/lines/window/LinesWindow.h"
 #include "client/login/LoginWindow.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/LoginDialog.h"
@@ -50,13 +53,15 @@ QtFront::QtFront(const FrontOptions& options) : m_platform(MakePlatformParts(opt
     std::fflush(nullptr);
     ::_exit(code);
   });
+  m_lines = std::make_unique<LinesWindow>(*m_services, *m_main);
+  InstallLinesHooks(*m_main, *m_lines);
   m_prompts.parent = [this]() -> QWidget* { return m_mainQt.get(); };
 }
 
 QtFront::~QtFront() = default;
 
 bool QtFront::start() {
-  m_mainQt = std::make_unique<MainWindowQt>(*m_main);
+  m_mainQt = std::make_unique<MainWindowQt>(*m_main, m_lines.get());
   m_prompts.showBalloon = [this](const std::string& title, const std::string& text) {
     if (m_mainQt && m_mainQt->tray()) {
       m_mainQt->tray()->showMessage(QString::fromStdString(title), QString::fromStdString(text),
@@ -74,6 +79,10 @@ void QtFront::showLogin() {
   LoginDialog dialog(logic);
   dialog.exec();
   if (!logic.view.closed) logic.btn_exitClick();
+}
+
+void QtFront::setClipboardText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 UpdateChoice QtFront::showUpdatePrompt(const std::string& caption, const std::string& text) {

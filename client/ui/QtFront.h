@@ -11,6 +11,7 @@
 namespace varonel {
 
 class MainWindowQt;
+class LinesWindow;
 
 // The desktop client: the platform, the services and the windows, wired together.
 class QtFront : public Windows {
@@ -22,6 +23,7 @@ class QtFront : public Windows {
   bool start();
 
   void showLogin() override;
+  void setClipboardText(const std::string& text) override;
   UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
 
   MainWindow& mainLogic() { return *m_main; }
@@ -37,6 +39,7 @@ class QtFront : public Windows {
   StdRandom m_random;
   std::unique_ptr<Services> m_services;
   std::unique_ptr<MainWindow> m_main;
+  std::unique_ptr<LinesWindow> m_lines;
   std::unique_ptr<MainWindowQt> m_mainQt;
 };
 

@@ -16,6 +16,7 @@ class ScriptedWindows : public Windows {
   std::function<void()> login;
   std::deque<UpdateChoice> updateAnswers;
   std::vector<std::string> shown;
+  std::string clipboard;
 
   void showLogin() override {
     shown.push_back("login");
@@ -28,6 +29,7 @@ class ScriptedWindows : public Windows {
     updateAnswers.pop_front();
     return a;
   }
+  void setClipboardText(const std::string& text) override { clipboard = text; }
 };
 
 }  // namespace varonel::test

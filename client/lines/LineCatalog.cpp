@@ -1,0 +1,99 @@
+#include "client/lines/LineCatalog.h"
+
+#include <sstream>
+
+#include "client/core/Utf8.h"
+#include "client/lines/AddressCodec.h"
+#include "client/lines/SplitFields.h"
+
+namespace varonel {
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+LineCatalog LineCatalog::parse(const std::string& text) {
+  LineCatalog c;
+  std::istringstream in(text);
+  std::string raw;
+  Section* current = nullptr;
+  while (std::getline(in, raw)) {
+    const std::string line = TrimControl(raw);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      const std::string name = TrimControl(line.substr(1, line.size() - 2));
+      current = nullptr;
+      for (auto& s : c.m_sections) {
+        if (SameTextIgnoringCase(s.name, name)) current = &s;
+      }
+      if (!current) {
+        c.m_sections.push_back(Section{name, {}});
+        current = &c.m_sections.back();
+      }
+      continue;
+    }
+    if (!current) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    current->entries.push_back(Entry{TrimControl(line.substr(0, eq)), TrimControl(line.substr(eq + 1))});
+  }
+  return c;
+}
+
+const LineCatalog::Section* LineCatalog::find(const std::string& section) const {
+  for (const auto& s : m_sections) {
+    if (SameTextIgnoringCase(s.name, section)) return &s;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> LineCatalog::sectionNames() const {
+  std::vector<std::string> names;
+  for (const auto& s : m_sections)
+    names.push_back(s.name);
+  return names;
+}
+
+std::vector<std::string> LineCatalog::keyNames(const std::string& section) const {
+  std::vector<std::string> names;
+  if (const Section* s = find(section)) {
+    for (const auto& e : s->entries)
+      names.push_back(e.name);
+  }
+  return names;
+}
+
+std::size_t LineCatalog::entryCount(const std::string& section) const {
+  const Section* s = find(section);
+  return s ? s->entries.size() : 0;
+}
+
+std::string LineCatalog::value(const std::string& section, const std::string& key) const {
+  if (const Section* s = find(section)) {
+    for (const auto& e : s->entries) {
+      if (SameTextIgnoringCase(e.name, key)) return e.value;
+    }
+  }
+  return {};
+}
+
+ps MakeLineRow(const std::string& name, const std::string& value) {
+  const auto f = SplitFields(value, ",");
+  ps row;
+  row.ip = UnscrambleAddress(f[0]);
+  row.name = name;
+  row.onlinerate = f[1];
+  row.marknum = f[3];
+  row.areaname = f[4];
+  row.zonename = f[5];
+  return row;
+}
+
+}  // namespace varonel
