@@ -29,7 +29,8 @@ class Pinger {
   virtual ~Pinger() = default;
 
   // Sends one echo and returns once the reply has come or timeoutMs has passed. payloadSize is the number of
-  // data bytes after the ICMP header (56 gives the usual 64-byte packet).
+  // data bytes after the ICMP header (56 gives the usual 64-byte packet). Not from inside an echoAsync callback:
+  // that thread is the one that would deliver the result.
   virtual EchoResult echo(const std::string& target, int payloadSize, int ttl, int timeoutMs);
 
   // Sends one echo and returns at once; done runs exactly once with the result, on a thread of the backend (the
