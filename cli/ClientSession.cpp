@@ -1,5 +1,7 @@
 #include "cli/ClientSession.h"
 
+#include "platform/PingerFactory.h"
+
 namespace varonel {
 
 ClientSession::ClientSession(const FrontOptions& options) : platform(MakePlatformParts(options)) {
@@ -8,6 +10,16 @@ ClientSession::ClientSession(const FrontOptions& options) : platform(MakePlatfor
   services = std::make_unique<Services>(Services{ctx, loop, *platform.registry, *platform.http, *shell, *prompts, *this,
                                                  *platform.system, workers, random, options.hosts});
   main = std::make_unique<MainWindow>(*services, [this](int code) { exitCode = code; });
+  lines = std::make_unique<LinesWindow>(*services, *main);
+  InstallLinesHooks(*main, *lines);
+  pinger = CreatePinger(options.platform == "sim" ? "sim" : "linux");
+  latency = std::make_unique<LatencyTester>(*services, *main, *lines, *pinger);
+  lines->onSingleLineTest = [this] { latency->PingSelectedLine(); };
+  latency->onShowSpeedTest = [] {};
+}
+
+void ClientSession::setClipboardText(const std::string& text) {
+  PrintEvent(std::cout, "clipboard", text);
 }
 
 ClientSession::~ClientSession() = default;

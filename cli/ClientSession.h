@@ -9,6 +9,9 @@
 #include "client/app/MainWindow.h"
 #include "client/app/PlatformParts.h"
 #include "client/core/SystemEventLoop.h"
+#include "client/lines/window/LatencyTester.h"
+#include "client/lines/window/LinesWindow.h"
+#include "platform/Pinger.h"
 
 namespace varonel {
 
@@ -27,6 +30,9 @@ class ClientSession : public Windows {
   StdRandom random;
   std::unique_ptr<Services> services;
   std::unique_ptr<MainWindow> main;
+  std::unique_ptr<LinesWindow> lines;
+  std::unique_ptr<Pinger> pinger;
+  std::unique_ptr<LatencyTester> latency;
 
   // What the login window does when the start sequence shows it.
   std::function<void()> runLogin;
@@ -35,6 +41,7 @@ class ClientSession : public Windows {
   int exitCode = -1;
 
   void showLogin() override;
+  void setClipboardText(const std::string& text) override;
   UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/ClientSession.h"
+#include "cli/SessionCommands.h"
 #include "client/api/CheckCodes.h"
 #include "client/api/CurlHttpClient.h"
 #include "client/api/EndpointTable.h"
@@ -33,6 +34,9 @@ void usage(std::ostream& out) {
          "  login --user NAME --password-stdin [--accept-update] [--remember]\n"
          "                               log in (the password is read from standard input), print the\n"
          "                               messages, status lines and account state, then shut down\n"
+         "  run --user NAME --password-stdin [--accept-update] [--remember]\n"
+         "                               log in, show the main window, then read commands from standard\n"
+         "                               input after the password line (session commands below)\n"
          "  version                      print the client version\n"
          "  hosts                        print the hosts in use\n"
          "  endpoints                    print the endpoint table\n"
@@ -40,7 +44,9 @@ void usage(std::ostream& out) {
          "  traditional TEXT             print TEXT in Traditional Chinese\n"
          "  get URL                      GET a URL with the client's transport\n"
          "  post URL TIMEOUT_MS FIELD... POST name=value fields with the client's transport\n"
-         "  registry                     print the stored settings\n";
+         "  registry                     print the stored settings\n"
+         "session commands:\n"
+      << SessionCommandsHelp();
 }
 
 const char* methodName(Method m) {
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
     return rest.empty() ? 2 : 0;
   }
   const std::string cmd = rest[0];
-  if (cmd == "login") return login(options, rest);
+  if (cmd == "login" || cmd == "run") return login(options, rest);
   if (cmd == "version" || cmd == "--version") {
     std::cout << kApplicationName << " " << kClientVersion << "\n";
     return 0;
@@ -233,6 +239,12 @@ int login(const FrontOptions& options, const std::vector<std::string>& args) {
   PrintEvent(std::cout, "ipdomainname", c.domains.ipdomainname);
   PrintEvent(std::cout, "wapdomainname", c.domains.wapdomainname);
   PrintEvent(std::cout, "sysdomainname2", c.domains.sysdomainname2);
+  if (args[0] == "run") {
+    // The main window's show sequence runs 100 ms after the window appears.
+    s.loop.pumpFor(150);
+    PrintEvent(std::cout, "linelabel", s.main->view.linelabel.text);
+    RunSessionCommands(s, std::cin);
+  }
   s.main->close();
   return c.loggedIn ? 0 : 1;
 }
