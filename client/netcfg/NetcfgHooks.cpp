@@ -1,0 +1,24 @@
+#include "client/netcfg/NetcfgHooks.h"
+
+#include <iostream>
+
+namespace varonel {
+
+void InstallNetcfgHooks(MainWindow& main, Netcfg& netcfg) {
+  MainWindowHooks& h = main.hooks;
+  h.loadIpHelper = [&netcfg] {
+    const auto report = netcfg.RestoreLeftovers();
+    for (const auto& line : report.lines)
+      std::cerr << "dravik: network left by an earlier run: " << line << "\n";
+  };
+  h.allocateRouteTables = [&netcfg] {
+    for (Tmyrouters* t : {&netcfg.tables.routerlistgame, &netcfg.tables.routerlist2, &netcfg.tables.routerlistdef,
+                          &netcfg.tables.routerlistdef2, &netcfg.tables.routerlistip, &netcfg.tables.routerlistdns})
+      t->clear();
+  };
+  h.recordLocalDns = [&netcfg] { netcfg.dns.RecordLocalDns(); };
+  h.restoreRoutesAtExit = [&netcfg] { netcfg.routes.RestoreRoutesAtExit(); };
+  h.restoreDnsAtDisconnect = [&netcfg] { netcfg.dns.RestoreDnsAtDisconnect(); };
+}
+
+}  // namespace varonel

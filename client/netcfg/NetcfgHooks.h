@@ -1,0 +1,13 @@
+#pragma once
+
+#include "client/app/MainWindow.h"
+#include "client/netcfg/Netcfg.h"
+
+namespace varonel {
+
+// Fills the main window's steps that belong to routing and DNS: undoing a dead run's changes when the window is
+// created (before the login), the route tables, RecordLocalDns in the show sequence, and RestoreRoutesAtExit and
+// RestoreDnsAtDisconnect in the shutdown.
+void InstallNetcfgHooks(MainWindow& main, Netcfg& netcfg);
+
+}  // namespace varonel

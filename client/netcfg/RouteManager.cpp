@@ -1,0 +1,116 @@
+#include "client/netcfg/RouteManager.h"
+
+#include <exception>
+
+namespace varonel {
+
+namespace {
+
+// Runs one operation; a failure is swallowed so that the procedure goes on. True when it did not throw.
+template <typename Fn>
+bool Guarded(Fn&& fn) {
+  try {
+    fn();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+RouteManager::RouteManager(ClientContext& ctx, EventLoop& loop, RouteOperations& ops, GameRouteList& games,
+                           Label& jiasulabel, std::function<std::string()> localDnsList)
+    : m_ctx(ctx), m_ops(ops), m_games(games), m_jiasulabel(jiasulabel), m_localDnsList(std::move(localDnsList)) {
+  m_gametime = loop.createTimer([this] { gametimeTimer(); });
+  m_gametime->setInterval(2000);
+}
+
+void RouteManager::PrepareRoutesForConnect(const std::string& lineAddress) {
+  RouteFlags& f = m_ctx.routes;
+  if (!f.apiRouteSet) {
+    bool added = false;
+    Guarded([&] { added = m_ops.AddApiServerRoute(m_ctx.bootstrap.domainnameip); });
+    if (added) f.apiRouteSet = true;
+  }
+  if (m_ctx.settings.stoplocalcheck == "2") {
+    if (!f.defaultRouteRemoved) {
+      Guarded([&] { m_ops.RemoveDefaultRoute(); });
+      f.defaultRouteRemoved = true;
+    }
+    if (!f.dnsRoutesSet) {
+      Guarded([&] { m_ops.AddDnsServerRoutes(m_localDnsList ? m_localDnsList() : std::string()); });
+      f.dnsRoutesSet = true;
+    }
+    if (!f.lineRouteSet) {
+      Guarded([&] { m_ops.AddLineServerRoute(lineAddress); });
+      f.lineRouteSet = true;
+    }
+  } else {
+    if (f.defaultRouteRemoved) {
+      Guarded([&] { m_ops.RestoreDefaultRoute(); });
+      f.defaultRouteRemoved = false;
+    }
+    if (f.dnsRoutesSet) {
+      Guarded([&] { m_ops.RemoveDnsServerRoutes(); });
+      f.dnsRoutesSet = false;
+    }
+    if (f.lineRouteSet) {
+      Guarded([&] { m_ops.RemoveLineServerRoute(); });
+      f.lineRouteSet = false;
+    }
+  }
+  if (f.gameRoutesSet) {
+    Guarded([&] { m_ops.RemoveGameRoutes(); });
+    f.gameRoutesSet = false;
+  }
+}
+
+void RouteManager::OnConnectionUp(const std::string& clientAddress) {
+  RouteFlags& f = m_ctx.routes;
+  if (f.gameRoutesSet) return;
+  bool installed = false;
+  Guarded([&] { installed = m_ops.InstallGameRoutes(m_games.state().list.get(), clientAddress); });
+  if (!installed) return;
+  f.gameRoutesSet = true;
+  m_games.rereadGameInfo();
+  const GameRouteState& g = m_games.state();
+  if (!g.name.empty() && !g.area.empty()) m_jiasulabel.text = "正在加速: " + g.name + " | " + g.area;
+}
+
+void RouteManager::ReleaseRoutesAtDisconnect() {
+  RouteFlags& f = m_ctx.routes;
+  if (f.gameRoutesSet) {
+    Guarded([&] { m_ops.RemoveGameRoutes(); });
+    f.gameRoutesSet = false;
+  }
+  if (f.lineRouteSet) {
+    Guarded([&] { m_ops.RemoveLineServerRoute(); });
+    f.lineRouteSet = false;
+  }
+  if (f.dnsRoutesSet) {
+    Guarded([&] { m_ops.RemoveDnsServerRoutes(); });
+    f.dnsRoutesSet = false;
+  }
+}
+
+void RouteManager::RestoreRoutesAtExit() {
+  RouteFlags& f = m_ctx.routes;
+  if (f.gameRoutesSet) Guarded([&] { m_ops.RemoveGameRoutes(); });
+  if (f.apiRouteSet) Guarded([&] { m_ops.RemoveApiServerRoute(); });
+  if (f.lineRouteSet) Guarded([&] { m_ops.RemoveLineServerRoute(); });
+  if (f.dnsRoutesSet) Guarded([&] { m_ops.RemoveDnsServerRoutes(); });
+  if (f.defaultRouteRemoved) {
+    Guarded([&] { m_ops.RestoreDefaultRoute(); });
+    f.defaultRouteRemoved = false;
+  }
+}
+
+void RouteManager::gametimeTimer() {
+  const GameRouteState& g = m_games.state();
+  if (g.noGame == "2") m_jiasulabel.text = "正在加速: 未添加游戏";
+  if (g.errorState == "2") m_jiasulabel.text = "系统出错未启动加速，请稍后再试 ";
+  m_gametime->setEnabled(false);
+}
+
+}  // namespace varonel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "platform/InterfaceDns.h"
+
+namespace varonel {
+
+// DNS settings of adapters kept in memory. Reading an adapter that was never declared gives nullopt; writing
+// declares it.
+class SimInterfaceDns : public InterfaceDns {
+ public:
+  struct Settings {
+    std::string nameServer;
+    std::string dhcpNameServer;
+  };
+  void declare(const std::string& adapter, Settings settings);
+  std::optional<Settings> settings(const std::string& adapter) const;
+  // How many writes were made.
+  int writeCount() const;
+
+  std::optional<std::string> readStatic(const std::string& adapter) override;
+  std::optional<std::string> readDhcp(const std::string& adapter) override;
+  bool writeStatic(const std::string& adapter, const std::string& servers) override;
+  std::string backendName() const override { return "sim"; }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::map<std::string, Settings> m_adapters;
+  int m_writes = 0;
+};
+
+}  // namespace varonel
