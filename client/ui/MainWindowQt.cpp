@@ -20,9 +20,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/Colors.h"
+#include "client/ui/SpeedTestDialog.h"
 
 namespace varonel {
 
@@ -38,13 +40,16 @@ QLabel* named(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines) : m_logic(logic), m_lines(lines) {
+MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester* latency)
+    : m_logic(logic), m_lines(lines), m_latency(latency) {
   setObjectName("Tfrmmain");
   setStyleSheet(
-      "QMainWindow,QWidget#central{background:#23272f;} QLabel,QCheckBox{color:#ffffff;} "
+      "QMainWindow,QWidget#central{background:#23272f;} "
+      "QWidget#central QLabel,QWidget#central QCheckBox{color:#ffffff;} "
       "QFrame[step=\"true\"]{background:#353b4a;border-radius:4px;} "
-      "QPushButton{background:#3d8af7;color:#ffffff;border:0;padding:6px 14px;} "
-      "QPushButton:disabled{background:#555b6a;}");
+      "QWidget#central QPushButton{background:#3d8af7;color:#ffffff;border:0;padding:6px 14px;} "
+      "QWidget#central QPushButton:checked{background:#2ba2de;font-weight:bold;} "
+      "QWidget#central QPushButton:disabled{background:#555b6a;}");
   auto* central = new QWidget(this);
   central->setObjectName("central");
   setCentralWidget(central);
@@ -246,7 +251,22 @@ void MainWindowQt::buildLines(QWidget* parent, QVBoxLayout* into) {
   QAction* n17 = action(linemenu, "N17");
   QAction* n18 = action(linemenu, "N18");
   QAction* n19 = action(linemenu, "N19");
-  (void)n17;
+  connect(n17, &QAction::triggered, this, [this] {
+    if (m_latency) m_latency->ShowSpeedTestWindow();
+    render();
+  });
+  connect(btn_speed, &QPushButton::clicked, this, [this] {
+    if (m_latency) m_latency->btn_speedClick();
+    render();
+  });
+  if (m_latency) {
+    m_latency->onShowSpeedTest = [this] {
+      if (!m_speedTest) m_speedTest = new SpeedTestDialog(*m_latency, this);
+      m_speedTest->render();
+      m_speedTest->show();
+      m_speedTest->raise();
+    };
+  }
   connect(n18, &QAction::triggered, this, [this] {
     if (m_logic.hooks.connectClick) m_logic.hooks.connectClick();
     render();
@@ -308,6 +328,10 @@ void MainWindowQt::renderLines() {
   flushline->setText(q(v.flushline.caption));
   btn_speed->setText(q(v.btn_speed.caption));
   if (linenametxt->text().toStdString() != v.linenametxt.text) linenametxt->setText(q(v.linenametxt.text));
+}
+
+MainWindowQt::~MainWindowQt() {
+  if (m_latency) m_latency->onShowSpeedTest = nullptr;
 }
 
 QAction* MainWindowQt::action(QMenu* menu, const char* name) {

@@ -20,11 +20,14 @@ namespace varonel {
 
 class BrowserWidget;
 class LinesWindow;
+class LatencyTester;
+class SpeedTestDialog;
 
 // The main window on screen: renders MainView, hands clicks, keys and the close button to MainWindow.
 class MainWindowQt : public QMainWindow {
  public:
-  explicit MainWindowQt(MainWindow& logic, LinesWindow* lines = nullptr);
+  explicit MainWindowQt(MainWindow& logic, LinesWindow* lines = nullptr, LatencyTester* latency = nullptr);
+  ~MainWindowQt() override;
   void render();
   QSystemTrayIcon* tray() const { return m_tray; }
 
@@ -39,6 +42,8 @@ class MainWindowQt : public QMainWindow {
 
   MainWindow& m_logic;
   LinesWindow* m_lines;
+  LatencyTester* m_latency;
+  SpeedTestDialog* m_speedTest = nullptr;
   QWidget* m_bar = nullptr;
   QVBoxLayout* m_barLayout = nullptr;
   std::vector<std::string> m_barShown;

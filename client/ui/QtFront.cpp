@@ -9,12 +9,14 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include "client/app/ClientApp.h"
+#include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/login/LoginWindow.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/LoginDialog.h"
 #include "client/ui/MainWindowQt.h"
 #include "client/ui/UpdatePromptDialog.h"
+#include "platform/PingerFactory.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/sim/SimSystemInfo.h"
 
@@ -55,13 +57,16 @@ QtFront::QtFront(const FrontOptions& options) : m_platform(MakePlatformParts(opt
   });
   m_lines = std::make_unique<LinesWindow>(*m_services, *m_main);
   InstallLinesHooks(*m_main, *m_lines);
+  m_pinger = CreatePinger(options.platform == "sim" ? "sim" : "linux");
+  m_latency = std::make_unique<LatencyTester>(*m_services, *m_main, *m_lines, *m_pinger);
+  m_lines->onSingleLineTest = [this] { m_latency->PingSelectedLine(); };
   m_prompts.parent = [this]() -> QWidget* { return m_mainQt.get(); };
 }
 
 QtFront::~QtFront() = default;
 
 bool QtFront::start() {
-  m_mainQt = std::make_unique<MainWindowQt>(*m_main, m_lines.get());
+  m_mainQt = std::make_unique<MainWindowQt>(*m_main, m_lines.get(), m_latency.get());
   m_prompts.showBalloon = [this](const std::string& title, const std::string& text) {
     if (m_mainQt && m_mainQt->tray()) {
       m_mainQt->tray()->showMessage(QString::fromStdString(title), QString::fromStdString(text),

@@ -12,6 +12,8 @@ namespace varonel {
 
 class MainWindowQt;
 class LinesWindow;
+class LatencyTester;
+class Pinger;
 
 // The desktop client: the platform, the services and the windows, wired together.
 class QtFront : public Windows {
@@ -40,6 +42,8 @@ class QtFront : public Windows {
   std::unique_ptr<Services> m_services;
   std::unique_ptr<MainWindow> m_main;
   std::unique_ptr<LinesWindow> m_lines;
+  std::unique_ptr<Pinger> m_pinger;
+  std::unique_ptr<LatencyTester> m_latency;
   std::unique_ptr<MainWindowQt> m_mainQt;
 };
 

@@ -42,7 +42,15 @@ int main(int argc, char** argv) {
           qApp, [&front] { front->mainLogic().terminateBySignal(); }, Qt::QueuedConnection);
     }
   });
-  QApplication app(argc, argv);
+  // Qt reads some options of its own (its "-platform" among them, which would take our "--platform"): it gets
+  // only the arguments that are not ours.
+  std::vector<std::string> qtArgs = options.rest;
+  std::vector<char*> qtArgv = {argv[0]};
+  for (auto& a : qtArgs)
+    qtArgv.push_back(a.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+  QApplication app(qtArgc, qtArgv.data());
   QApplication::setApplicationName(varonel::kApplicationName);
   QApplication::setQuitOnLastWindowClosed(false);
   varonel::QtFront client(options);
