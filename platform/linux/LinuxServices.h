@@ -8,7 +8,7 @@ namespace varonel {
 
 // Starts services through systemd ("systemctl start NAME") when it runs the machine, otherwise through the
 // service script ("service NAME start"). Names that could be taken for options are refused.
-class LinuxServices : public Services {
+class LinuxServices : public ServiceControl {
  public:
   struct Config {
     std::string systemctl = "systemctl";

@@ -12,7 +12,7 @@ namespace varonel {
 // A table of services for tests and the sim platform: each known service is running or stopped. Starting a
 // stopped service runs it; starting an unknown or running one fails, as a service manager refuses it. Every
 // request is recorded, failed ones too.
-class SimServices : public Services {
+class SimServices : public ServiceControl {
  public:
   bool start(const std::string& name) override;
 
