@@ -12,6 +12,7 @@ PACKAGES=(
   opencc libopencc-data
   libcpp-httplib-dev
   libgtest-dev libgmock-dev
+  libnl-route-3-dev iproute2
   fonts-noto-cjk
 )
 
