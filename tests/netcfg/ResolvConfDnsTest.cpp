@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/linux/ResolvConfDns.h"
+#include "platform/linux/ResolvedDns.h"
 #include "tests/netcfg/TempDir.h"
 
 namespace varonel {
@@ -67,6 +68,18 @@ TEST_F(ResolvConfDnsTest, ALinkedResolvConfIsLinkedAgainAfterwards) {
   ASSERT_TRUE(std::filesystem::is_symlink(path));
   EXPECT_EQ(std::filesystem::read_symlink(path), target);
   EXPECT_EQ(read(target), "nameserver 127.0.0.53\n");
+}
+
+}  // namespace
+}  // namespace varonel
+
+namespace varonel {
+namespace {
+
+TEST(ResolvedDns, ReadsTheServersOfALinkAnswer) {
+  EXPECT_EQ(ResolvedDns::ParseLinkServers("Link 2 (eth0): 192.168.1.1 8.8.8.8\n"), "192.168.1.1,8.8.8.8");
+  EXPECT_EQ(ResolvedDns::ParseLinkServers("Link 3 (wlan0):\n"), "");
+  EXPECT_EQ(ResolvedDns::ParseLinkServers(""), "");
 }
 
 }  // namespace
