@@ -117,7 +117,8 @@ void DevService::start() {
   d.mainThread = std::thread([&d] { d.main.listen_after_bind(); });
   d.backupThread = std::thread([&d] { d.backup.listen_after_bind(); });
   // A stop before the listeners run would be lost (the library ignores it), so wait until they are up.
-  while (!d.main.is_running() || !d.backup.is_running()) std::this_thread::yield();
+  while (!d.main.is_running() || !d.backup.is_running())
+    std::this_thread::yield();
   d.running = true;
 }
 
