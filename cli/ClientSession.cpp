@@ -1,7 +1,5 @@
 #include "cli/ClientSession.h"
 
-#include "platform/PingerFactory.h"
-
 namespace varonel {
 
 ClientSession::ClientSession(const FrontOptions& options) : platform(MakePlatformParts(options)) {
@@ -10,12 +8,10 @@ ClientSession::ClientSession(const FrontOptions& options) : platform(MakePlatfor
   services = std::make_unique<Services>(Services{ctx, loop, *platform.registry, *platform.http, *shell, *prompts, *this,
                                                  *platform.system, workers, random, options.hosts});
   main = std::make_unique<MainWindow>(*services, [this](int code) { exitCode = code; });
-  lines = std::make_unique<LinesWindow>(*services, *main);
-  InstallLinesHooks(*main, *lines);
-  pinger = CreatePinger(options.platform == "sim" ? "sim" : "linux");
-  latency = std::make_unique<LatencyTester>(*services, *main, *lines, *pinger);
-  lines->onSingleLineTest = [this] { latency->PingSelectedLine(); };
-  latency->onShowSpeedTest = [] {};
+  parts = std::make_unique<ClientParts>(*services, *main, options, error);
+  lines = parts->lines.get();
+  latency = parts->latency.get();
+  vpn = parts->vpn.get();
 }
 
 void ClientSession::setClipboardText(const std::string& text) {

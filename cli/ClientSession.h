@@ -9,9 +9,7 @@
 #include "client/app/MainWindow.h"
 #include "client/app/PlatformParts.h"
 #include "client/core/SystemEventLoop.h"
-#include "client/lines/window/LatencyTester.h"
-#include "client/lines/window/LinesWindow.h"
-#include "platform/Pinger.h"
+#include "client/wiring/ClientParts.h"
 
 namespace varonel {
 
@@ -30,9 +28,12 @@ class ClientSession : public Windows {
   StdRandom random;
   std::unique_ptr<Services> services;
   std::unique_ptr<MainWindow> main;
-  std::unique_ptr<LinesWindow> lines;
-  std::unique_ptr<Pinger> pinger;
-  std::unique_ptr<LatencyTester> latency;
+  std::unique_ptr<ClientParts> parts;
+  // Shortcuts into the parts.
+  LinesWindow* lines = nullptr;
+  LatencyTester* latency = nullptr;
+  VpnWindow* vpn = nullptr;
+  std::string error;  // a backend that could not be made
 
   // What the login window does when the start sequence shows it.
   std::function<void()> runLogin;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/ClientSession.h"
+#include "cli/NetworkCommands.h"
 #include "cli/SessionCommands.h"
 #include "client/api/CheckCodes.h"
 #include "client/api/CurlHttpClient.h"
@@ -28,6 +29,7 @@ using namespace varonel;
 void usage(std::ostream& out) {
   out << "usage: dravik-cli [options] COMMAND [ARGS]\n"
          "options: --platform linux|sim   --state-dir DIR   --code-page NAME (default GBK)\n"
+         "         --dial pppd|tun|sim   --sim-network FILE\n"
          "         --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
          "         --account-host H[:P] --game-host H[:P]\n"
          "commands:\n"
@@ -45,7 +47,7 @@ void usage(std::ostream& out) {
          "  get URL                      GET a URL with the client's transport\n"
          "  post URL TIMEOUT_MS FIELD... POST name=value fields with the client's transport\n"
          "  registry                     print the stored settings\n"
-         "session commands:\n"
+      << NetworkCommandsUsage() << "session commands:\n"
       << SessionCommandsHelp();
 }
 
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   }
   const std::string cmd = rest[0];
   if (cmd == "login" || cmd == "run") return login(options, rest);
+  if (int rc = RunNetworkCommand(options, rest); rc >= 0) return rc;
   if (cmd == "version" || cmd == "--version") {
     std::cout << kApplicationName << " " << kClientVersion << "\n";
     return 0;
@@ -207,6 +210,10 @@ int login(const FrontOptions& options, const std::vector<std::string>& args) {
   });
   session = std::make_unique<ClientSession>(options);
   ClientSession& s = *session;
+  if (!s.error.empty()) {
+    std::cerr << "dravik-cli: " << s.error << "\n";
+    return 2;
+  }
   for (const auto& p : s.platform.registryProblems)
     std::cerr << "dravik-cli: " << p << "\n";
   s.acceptUpdate = acceptUpdate;

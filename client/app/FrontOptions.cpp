@@ -25,13 +25,17 @@ FrontOptions ParseFrontOptions(const std::vector<std::string>& args) {
       }
       return false;
     };
-    if (value("--platform", o.platform) || value("--state-dir", o.stateDir) || value("--code-page", o.codePage)) {
+    if (value("--platform", o.platform) || value("--state-dir", o.stateDir) || value("--code-page", o.codePage) ||
+        value("--dial", o.dial) || value("--sim-network", o.simNetwork)) {
       continue;
     }
     o.rest.push_back(a[i]);
   }
   if (o.error.empty() && o.platform != "linux" && o.platform != "sim") {
     o.error = "--platform takes linux or sim, not \"" + o.platform + "\"";
+  }
+  if (o.error.empty() && !o.dial.empty() && o.dial != "pppd" && o.dial != "tun" && o.dial != "sim") {
+    o.error = "--dial takes pppd, tun or sim, not \"" + o.dial + "\"";
   }
   if (o.error.empty() && !CodePage::supported(o.codePage)) o.error = "unknown code page \"" + o.codePage + "\"";
   return o;

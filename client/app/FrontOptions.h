@@ -13,6 +13,8 @@ struct FrontOptions {
   HostConfig hosts = HostConfig::builtIn();
   std::string stateDir;           // where the settings live; empty: the default places
   std::string codePage = "GBK";   // code page of the service's bodies
+  std::string dial;               // RAS backend: "pppd", "tun" or "sim"; empty: the platform's default
+  std::string simNetwork;         // the declared network of the sim and tun dial backends
   std::vector<std::string> rest;  // everything else, in order
   std::string error;              // empty when the options were understood
 };

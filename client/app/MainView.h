@@ -28,6 +28,13 @@ struct MainView {
   Browser web1, web2;
   Button leftbtn1, leftbtn2, leftbtn3, leftbtn4;
   Button btn_conn{"启动加速"}, btn_disconn{"停止加速", false};
+  Label datalabel;   // traffic and online time
+  Label jiasulabel;  // the game being accelerated
+  // connection mode and the controls the connect procedure locks
+  CheckBox rb_pptp{"模式一"}, rb_lp2p{"模式二", true}, sCheckBox1{"增强加密"};
+  Button routetype{"全部游戏"}, cesu{"单个测速", false}, adset{"高级设置"}, addgame{"选择游戏"};
+  std::string statusPanel0, statusPanel1;  // the two panels of `StatusBar1` (outside the visible area)
+  bool hiddenToTray = false;
 
   // lines
   ComboBox AreaTxt2{{}, -1, false};   // area names; hidden

@@ -25,6 +25,7 @@
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/Colors.h"
 #include "client/ui/SpeedTestDialog.h"
+#include "client/vpn/VpnWindow.h"
 
 namespace varonel {
 
@@ -40,8 +41,8 @@ QLabel* named(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester* latency)
-    : m_logic(logic), m_lines(lines), m_latency(latency) {
+MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester* latency, VpnWindow* vpn)
+    : m_logic(logic), m_lines(lines), m_latency(latency), m_vpn(vpn) {
   setObjectName("Tfrmmain");
   setStyleSheet(
       "QMainWindow,QWidget#central{background:#23272f;} "
@@ -97,6 +98,8 @@ MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester*
       gamefilepath->setObjectName("gamefilepath");
       gamefilepath->setReadOnly(true);
       row->addWidget(gamefilepath, 1);
+      jiasulabel = named(panels[i], "jiasulabel");
+      row->addWidget(jiasulabel);
     } else if (i == 1) {
       auto* col = new QVBoxLayout;
       auto* head = new QHBoxLayout;
@@ -117,10 +120,20 @@ MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester*
       btn_disconn->setObjectName("btn_disconn");
       row->addWidget(btn_conn);
       row->addWidget(btn_disconn);
+      rb_pptp = new QCheckBox(panels[i]);
+      rb_pptp->setObjectName("rb_pptp");
+      rb_lp2p = new QCheckBox(panels[i]);
+      rb_lp2p->setObjectName("rb_lp2p");
+      row->addWidget(rb_pptp);
+      row->addWidget(rb_lp2p);
       row->addStretch();
     } else {
+      auto* col = new QVBoxLayout;
       statuslabel = named(panels[i], "statuslabel");
-      row->addWidget(statuslabel, 1);
+      col->addWidget(statuslabel);
+      datalabel = named(panels[i], "datalabel");
+      col->addWidget(datalabel);
+      row->addLayout(col, 1);
     }
     steps->addWidget(panels[i]);
   }
@@ -172,6 +185,18 @@ MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester*
     render();
   });
   connect(aichose, &QCheckBox::clicked, this, [this](bool on) { m_logic.view.aichose.checked = on; });
+  connect(btn_disconn, &QPushButton::clicked, this, [this] {
+    if (m_vpn) m_vpn->btn_disconnClick();
+    render();
+  });
+  connect(rb_pptp, &QCheckBox::clicked, this, [this] {
+    if (m_vpn) m_vpn->rb_pptpClick();
+    render();
+  });
+  connect(rb_lp2p, &QCheckBox::clicked, this, [this] {
+    if (m_vpn) m_vpn->rb_lp2pClick();
+    render();
+  });
 
   // Timers and workers change the view between events: keep the screen in step.
   auto* refresh = new QTimer(this);
@@ -320,6 +345,10 @@ void MainWindowQt::renderLines() {
     if (!v.vt1.rows.empty()) vt1->scrollToItem(vt1->item(v.vt1.topRow, 0), QAbstractItemView::PositionAtTop);
   }
   vt1->setEnabled(v.vt1.enabled);
+  linenametxt->setEnabled(v.linenametxt.enabled);
+  linenamesearch->setEnabled(v.linenamesearch.enabled);
+  flushline->setEnabled(v.flushline.enabled);
+  btn_speed->setEnabled(v.btn_speed.enabled);
   for (int c = 0; c < 3; ++c) {
     auto it = v.captions.find("vt1.column" + std::to_string(c));
     if (it != v.captions.end()) vt1->setHorizontalHeaderItem(c, new QTableWidgetItem(q(it->second)));
@@ -358,6 +387,15 @@ void MainWindowQt::render() {
   label(userrzlabel, v.userrzlabel);
   label(statuslabel, v.statuslabel);
   label(linelabel, v.linelabel);
+  label(datalabel, v.datalabel);
+  label(jiasulabel, v.jiasulabel);
+  for (auto [w, state, name] :
+       {std::tuple{rb_pptp, &v.rb_pptp, "rb_pptp"}, std::tuple{rb_lp2p, &v.rb_lp2p, "rb_lp2p"}}) {
+    auto it = v.captions.find(name);
+    w->setText(it != v.captions.end() ? q(it->second) : q(state->caption));
+    w->setChecked(state->checked);
+    w->setEnabled(state->enabled);
+  }
   label(txtlabel1, v.txtlabel1);
   label(txtlabel2, v.txtlabel2);
   const Label* nums[4] = {&v.numlabel1, &v.numlabel2, &v.numlabel3, &v.numlabel4};
@@ -401,6 +439,7 @@ void MainWindowQt::render() {
   m_tray->setToolTip(q(v.trayHint));
   if (v.trayEnabled != m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
     m_tray->setVisible(v.trayEnabled);
+  aichose->setEnabled(v.aichose.enabled);
   if (v.minimized && !isMinimized()) showMinimized();
 }
 

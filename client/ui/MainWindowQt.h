@@ -22,11 +22,13 @@ class BrowserWidget;
 class LinesWindow;
 class LatencyTester;
 class SpeedTestDialog;
+class VpnWindow;
 
 // The main window on screen: renders MainView, hands clicks, keys and the close button to MainWindow.
 class MainWindowQt : public QMainWindow {
  public:
-  explicit MainWindowQt(MainWindow& logic, LinesWindow* lines = nullptr, LatencyTester* latency = nullptr);
+  explicit MainWindowQt(MainWindow& logic, LinesWindow* lines = nullptr, LatencyTester* latency = nullptr,
+                        VpnWindow* vpn = nullptr);
   ~MainWindowQt() override;
   void render();
   QSystemTrayIcon* tray() const { return m_tray; }
@@ -43,6 +45,9 @@ class MainWindowQt : public QMainWindow {
   MainWindow& m_logic;
   LinesWindow* m_lines;
   LatencyTester* m_latency;
+  VpnWindow* m_vpn;
+  QLabel *datalabel = nullptr, *jiasulabel = nullptr;
+  QCheckBox *rb_pptp = nullptr, *rb_lp2p = nullptr;
   SpeedTestDialog* m_speedTest = nullptr;
   QWidget* m_bar = nullptr;
   QVBoxLayout* m_barLayout = nullptr;

@@ -9,14 +9,12 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include "client/app/ClientApp.h"
-#include "client/lines/window/LatencyTester.h"
-#include "client/lines/window/LinesWindow.h"
 #include "client/login/LoginWindow.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/LoginDialog.h"
 #include "client/ui/MainWindowQt.h"
 #include "client/ui/UpdatePromptDialog.h"
-#include "platform/PingerFactory.h"
+#include "client/wiring/ClientParts.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/sim/SimSystemInfo.h"
 
@@ -36,7 +34,7 @@ class PrintingShell : public Shell {
 };
 }  // namespace
 
-QtFront::QtFront(const FrontOptions& options) : m_platform(MakePlatformParts(options)) {
+QtFront::QtFront(const FrontOptions& options, std::string& error) : m_platform(MakePlatformParts(options)) {
   for (const auto& p : m_platform.registryProblems)
     std::cerr << "dravik: " << p << "\n";
   if (auto* sys = dynamic_cast<LinuxSystemInfo*>(m_platform.system.get())) {
@@ -55,18 +53,14 @@ QtFront::QtFront(const FrontOptions& options) : m_platform(MakePlatformParts(opt
     std::fflush(nullptr);
     ::_exit(code);
   });
-  m_lines = std::make_unique<LinesWindow>(*m_services, *m_main);
-  InstallLinesHooks(*m_main, *m_lines);
-  m_pinger = CreatePinger(options.platform == "sim" ? "sim" : "linux");
-  m_latency = std::make_unique<LatencyTester>(*m_services, *m_main, *m_lines, *m_pinger);
-  m_lines->onSingleLineTest = [this] { m_latency->PingSelectedLine(); };
+  m_parts = std::make_unique<ClientParts>(*m_services, *m_main, options, error);
   m_prompts.parent = [this]() -> QWidget* { return m_mainQt.get(); };
 }
 
 QtFront::~QtFront() = default;
 
 bool QtFront::start() {
-  m_mainQt = std::make_unique<MainWindowQt>(*m_main, m_lines.get(), m_latency.get());
+  m_mainQt = std::make_unique<MainWindowQt>(*m_main, m_parts->lines.get(), m_parts->latency.get(), m_parts->vpn.get());
   m_prompts.showBalloon = [this](const std::string& title, const std::string& text) {
     if (m_mainQt && m_mainQt->tray()) {
       m_mainQt->tray()->showMessage(QString::fromStdString(title), QString::fromStdString(text),

@@ -11,14 +11,13 @@
 namespace varonel {
 
 class MainWindowQt;
-class LinesWindow;
-class LatencyTester;
-class Pinger;
+class ClientParts;
 
 // The desktop client: the platform, the services and the windows, wired together.
 class QtFront : public Windows {
  public:
-  explicit QtFront(const FrontOptions& options);
+  // error is set when a backend cannot be made.
+  QtFront(const FrontOptions& options, std::string& error);
   ~QtFront() override;
 
   // Runs the start sequence; false when the process ended during it (no login).
@@ -41,9 +40,7 @@ class QtFront : public Windows {
   StdRandom m_random;
   std::unique_ptr<Services> m_services;
   std::unique_ptr<MainWindow> m_main;
-  std::unique_ptr<LinesWindow> m_lines;
-  std::unique_ptr<Pinger> m_pinger;
-  std::unique_ptr<LatencyTester> m_latency;
+  std::unique_ptr<ClientParts> m_parts;
   std::unique_ptr<MainWindowQt> m_mainQt;
 };
 

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     }
     if (a == "--help" || a == "-h") {
       std::cout << "usage: dravik [--platform linux|sim] [--state-dir DIR] [--code-page NAME]\n"
+                   "              [--dial pppd|tun|sim] [--sim-network FILE]\n"
                    "              [--seed-host H[:P]] [--backup-seed-host H[:P]] [--password-host H[:P]]\n"
                    "              [--update-host H[:P]] [--account-host H[:P]] [--game-host H[:P]]\n";
       return 0;
@@ -53,7 +54,12 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, qtArgv.data());
   QApplication::setApplicationName(varonel::kApplicationName);
   QApplication::setQuitOnLastWindowClosed(false);
-  varonel::QtFront client(options);
+  std::string error;
+  varonel::QtFront client(options, error);
+  if (!error.empty()) {
+    std::cerr << "dravik: " << error << "\n";
+    return 2;
+  }
   front = &client;
   if (!client.start()) return 0;
   return app.exec();

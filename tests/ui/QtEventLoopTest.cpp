@@ -17,8 +17,8 @@ QCoreApplication& app() {
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
+  // Never destroyed: tearing down the GL context at process exit crashes with the web engine loaded.
+  return *new QApplication(argc, argv);
 }
 
 TEST(QtEventLoop, TimersPostsAndPumpWait) {

@@ -23,7 +23,8 @@ void widgetsApp() {
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
+  // Never destroyed: tearing down the GL context at process exit crashes with the web engine loaded.
+  new QApplication(argc, argv);
 }
 
 template <typename T>

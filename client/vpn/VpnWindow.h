@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "client/app/MainWindow.h"
+#include "client/lines/window/LatencyTester.h"
+#include "client/lines/window/LinesWindow.h"
+#include "client/netcfg/Netcfg.h"
+#include "client/vpn/L2tpProfile.h"
+#include "platform/Processes.h"
+#include "platform/Ras.h"
+#include "platform/Services.h"
+
+namespace varonel {
+
+// Steps of other windows the connection logic calls; each is optional.
+struct VpnHooks {
+  std::function<void()> showRealNameWindow;  // the real-name page, modal
+  std::function<void()> showRechargeWindow;  // the recharge page or the package purchase, modal
+  std::function<bool(int& bestDelay)> smartChoose;
+  std::function<void()> autoSwitchLine;
+  std::function<void()> startExitAddressQuery;
+  std::function<void()> statuscheckTick;
+  std::function<void()> datecheckTick;
+};
+
+// The connection of the main window: the connect procedures, the timers that watch the dial and the link, the
+// redial, the stop procedure and the mode-two preparation.
+class VpnWindow {
+ public:
+  struct Parts {
+    LinesWindow& lines;
+    LatencyTester* latency = nullptr;
+    Netcfg& netcfg;
+    Ras& ras;
+    Processes& processes;
+    ServiceControl& serviceControl;
+    L2tpProfile l2tp = L2tpProfile::linuxDaemon();
+  };
+  VpnWindow(Services& app, MainWindow& main, Parts parts);
+  ~VpnWindow();
+
+  VpnHooks hooks;
+
+  // connect
+  void btn_connClick();
+  void btn_conn2Click();
+  // watch
+  void dialupstatusTimer();
+  void dialupcheckTimer();
+  void rast12Timer();
+  void Timer2Timer();
+  void autodialstatusTimer();
+  void rb_pptpClick();
+  void rb_lp2pClick();
+  // stop
+  void btn_disconnClick();
+  void btn_disconn2Click();
+  void HangUpAndDeleteEntry();
+  void RestoreIdleWindow();
+  // mode two
+  bool L2tpCheck();  // false: stop
+  void L2tpPreparation();
+  void L2TPQ1Click();
+
+  // The last known connection state: a RAS state, or an error code of the dial.
+  std::uint32_t lastState() const { return m_lastState; }
+  int redialCount() const { return m_redialCount; }
+  int expiryReminderCount = 0;
+  std::string remoteAddressText;  // written by the exit address query
+  int currentLineRow = -1;        // the focused row when the connect started
+
+  Timer& dialupstatus() { return *m_dialupstatus; }
+  Timer& dialupcheck() { return *m_dialupcheck; }
+  Timer& rast12() { return *m_rast12; }
+  Timer& Timer2() { return *m_timer2; }
+  Timer& autodialstatus() { return *m_autodialstatus; }
+  Timer& statuscheck() { return *m_statuscheck; }
+  Timer& datecheck() { return *m_datecheck; }
+  Timer& autochangeline() { return *m_autochangeline; }
+
+  // Formats of the entry name and the connection identifier for a local time.
+  static std::string EntryName(const LocalDateTime& t);
+  static std::string UniqueIdPrefix(const LocalDateTime& t);
+
+ private:
+  void connect(bool full);
+  void lockWindow();
+  bool obtainCredentials(const std::string& mark, const std::string& server, RasCredentials& out);
+  void stop(bool keepAutoChange);
+  void hangUpAndWait(RasHandle handle, bool report);
+  std::uint32_t queryState();
+  void linkUp(bool fromStatusTimer);
+  void dialFailure(const std::string& text, bool afterError);
+  void immediateLineSwitch();
+  std::string clientAddress() const;
+  void setStatus(const std::string& text, std::optional<unsigned> color);
+  void message(const std::string& text, MessageIcon icon = MessageIcon::None);
+  std::string L(const std::string& chinese, const std::string& english) const;
+
+  Services& m_s;
+  MainWindow& m_main;
+  MainView& m_view;
+  Parts m_parts;
+  std::uint32_t m_lastState = RASCS_Disconnected;
+  int m_redialCount = 0;
+  std::shared_ptr<bool> m_alive;
+  std::unique_ptr<Timer> m_dialupstatus, m_dialupcheck, m_rast12, m_timer2, m_autodialstatus, m_statuscheck,
+      m_datecheck, m_autochangeline;
+};
+
+// Puts the connection into the main window: Enter and "启动加速", the stop before "退出", the hang-up at exit.
+void InstallVpnHooks(MainWindow& main, VpnWindow& vpn);
+
+// The telephone country code of a two-letter country ("CN" -> 86); 0 when unknown.
+std::uint32_t CountryDialingCode(const std::string& country);
+
+// The connection help text shown when the entry or its credentials cannot be written.
+std::string ConnectionHelpText(int uiLanguage);
+
+}  // namespace varonel
