@@ -38,6 +38,10 @@ const char* SessionCommandsHelp() {
          "  batch                 start or stop the batch latency test\n"
          "  speedtest             seven echoes to the selected line\n"
          "  label                 the current line label\n"
+         "  mode 1|2              mode one (PPTP) or mode two (L2TP)\n"
+         "  connect               \"启动加速\": dial the selected line\n"
+         "  disconnect            \"停止加速\"\n"
+         "  status                the status line, traffic and connection state\n"
          "  wait MS               let timers and workers run for MS milliseconds\n"
          "  quit                  shut down\n";
 }
@@ -84,6 +88,21 @@ bool RunSessionCommand(ClientSession& s, const std::string& line) {
       PrintEvent(std::cout, "speedtest", l);
   } else if (cmd == "label") {
     PrintEvent(std::cout, "linelabel", v.linelabel.text);
+  } else if (cmd == "mode" && (arg == "1" || arg == "2") && s.vpn) {
+    arg == "1" ? s.vpn->rb_pptpClick() : s.vpn->rb_lp2pClick();
+    PrintEvent(std::cout, "protocollabel", v.captions["protocollabel"]);
+  } else if (cmd == "connect" && s.vpn) {
+    s.vpn->btn_connClick();
+    PrintEvent(std::cout, "status", v.statuslabel.text);
+  } else if (cmd == "disconnect" && s.vpn) {
+    s.vpn->btn_disconnClick();
+    PrintEvent(std::cout, "status", v.statuslabel.text);
+  } else if (cmd == "status") {
+    PrintEvent(std::cout, "status", v.statuslabel.text);
+    PrintEvent(std::cout, "datalabel", v.datalabel.text);
+    PrintEvent(std::cout, "jiasulabel", v.jiasulabel.text);
+    PrintEvent(std::cout, "accelerating", s.ctx.accelerating ? "yes" : "no");
+    if (s.vpn) PrintEvent(std::cout, "state", std::to_string(s.vpn->lastState()));
   } else if (cmd == "wait" && toInt(arg, n)) {
     s.loop.pumpFor(n);
   } else {

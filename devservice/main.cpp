@@ -7,6 +7,7 @@
 
 #include "client/api/CodePage.h"
 #include "devservice/DevService.h"
+#include "devservice/SimNetworkExport.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ void onSignal(int) {
 
 void usage(std::ostream& out) {
   out << "usage: dravik-devservice --data FILE [--port 8000] [--backup-port 7000] [--bind 127.0.0.1]\n"
-         "       [--code-page GBK] [--quiet]\n";
+         "       [--code-page GBK] [--quiet] [--write-sim-network FILE]\n"
+         "  --write-sim-network FILE  also write the sim network of the data's lines (for the sim dialer)\n";
 }
 
 bool parsePort(const std::string& text, int& port) {
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   using namespace varonel;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string dataFile;
+  std::string simNetworkFile;
   bool quiet = false;
   DevServiceOptions options;
   options.port = 8000;
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
       quiet = true;
     } else if (a == "--data" && hasValue) {
       dataFile = args[++i];
+    } else if (a == "--write-sim-network" && hasValue) {
+      simNetworkFile = args[++i];
     } else if (a == "--bind" && hasValue) {
       options.bind = args[++i];
     } else if (a == "--code-page" && hasValue) {
@@ -77,7 +82,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    DevService service(DemoData::fromFile(dataFile), options);
+    DemoData data = DemoData::fromFile(dataFile);
+    if (!simNetworkFile.empty()) {
+      std::string reason;
+      if (!SimNetworkFor(data).save(simNetworkFile, reason)) {
+        std::cerr << "dravik-devservice: cannot write " << simNetworkFile << ": " << reason << "\n";
+        return 1;
+      }
+    }
+    DevService service(std::move(data), options);
     service.start();
     std::cout << "dravik-devservice: serving " << service.hostPort() << " (backup " << service.backupHostPort() << ")"
               << std::endl;
