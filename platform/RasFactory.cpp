@@ -1,5 +1,6 @@
 #include "platform/RasFactory.h"
 
+#include "platform/linux/PppdRas.h"
 #include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimRas.h"
 
@@ -31,6 +32,12 @@ std::unique_ptr<Ras> CreateRas(const std::string& name, EventLoop& loop, const R
     SimNetwork network;
     if (!loadNetwork(options, network, error)) return nullptr;
     return std::make_unique<SimRas>(loop, std::move(network), registry);
+  }
+  if (name == "pppd") {
+    PppdRasConfig config;
+    if (!options.peersDir.empty()) config.peersDir = options.peersDir;
+    if (!options.stateDir.empty()) config.stateDir = options.stateDir;
+    return std::make_unique<PppdRas>(std::move(config));
   }
   error = "unknown dialer \"" + name + "\" (choose pppd, tun or sim)";
   return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxProcessesChild.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -82,6 +83,27 @@ bool ChildProcess::readLine(std::string& line) {
   line = m_buffer;
   m_buffer.clear();
   return true;
+}
+
+bool ChildProcess::readLines(std::vector<std::string>& lines, int timeoutMs) {
+  if (m_out < 0) return false;
+  pollfd p{m_out, POLLIN, 0};
+  int ready = ::poll(&p, 1, timeoutMs);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return true;
+  char buf[1024];
+  ssize_t n = ready > 0 ? ::read(m_out, buf, sizeof buf) : -1;
+  if (n < 0 && errno == EINTR) return true;
+  if (n > 0) m_buffer.append(buf, static_cast<std::size_t>(n));
+  for (auto nl = m_buffer.find('\n'); nl != std::string::npos; nl = m_buffer.find('\n')) {
+    lines.push_back(m_buffer.substr(0, nl));
+    m_buffer.erase(0, nl + 1);
+  }
+  if (n > 0) return true;
+  if (!m_buffer.empty()) lines.push_back(m_buffer);
+  m_buffer.clear();
+  ::close(m_out);
+  m_out = -1;
+  return false;
 }
 
 int ChildProcess::wait() {

@@ -23,6 +23,9 @@ class ChildProcess {
   int outputFd() const { return m_out; }
   // Reads one line of output (without the line break); false at the end of the output.
   bool readLine(std::string& line);
+  // Waits up to timeoutMs for output and appends the complete lines that arrived (a last unterminated line at the
+  // end of the output too); false once the output has ended.
+  bool readLines(std::vector<std::string>& lines, int timeoutMs);
   // Waits for the end; the exit status, or 128 + the signal that ended it.
   int wait();
   // Sends sig to the process group.

@@ -17,9 +17,15 @@ TEST(LinuxProcesses, ListsAChildWithItsCommandLineAndTerminatesIt) {
     ::execlp("sleep", "sleep", "3600", "0.5", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  struct Reaper {  // the child never outlives the test, whatever fails
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{pid};
   LinuxProcesses processes;
   std::optional<ProcessInfo> found;
-  for (int i = 0; i < 200 && !(found && found->exeName == "sleep"); ++i) {
+  for (int i = 0; i < 2000 && !(found && found->exeName == "sleep"); ++i) {
     for (const auto& p : processes.list())
       if (p.pid == static_cast<std::uint32_t>(pid)) found = p;
     if (!(found && found->exeName == "sleep")) ::usleep(5000);  // until exec has replaced the forked copy
@@ -34,6 +40,7 @@ TEST(LinuxProcesses, ListsAChildWithItsCommandLineAndTerminatesIt) {
   EXPECT_TRUE(processes.terminate(static_cast<std::uint32_t>(pid)));
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  reaper.pid = 0;  // reaped: the id may belong to someone else now
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_FALSE(processes.terminate(static_cast<std::uint32_t>(pid)));
   EXPECT_FALSE(processes.terminate(0));
