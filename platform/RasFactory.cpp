@@ -1,6 +1,7 @@
 #include "platform/RasFactory.h"
 
 #include "platform/linux/PppdRas.h"
+#include "platform/linux/TunRas.h"
 #include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimRas.h"
 
@@ -32,6 +33,11 @@ std::unique_ptr<Ras> CreateRas(const std::string& name, EventLoop& loop, const R
     SimNetwork network;
     if (!loadNetwork(options, network, error)) return nullptr;
     return std::make_unique<SimRas>(loop, std::move(network), registry);
+  }
+  if (name == "tun") {
+    SimNetwork network;
+    if (!loadNetwork(options, network, error)) return nullptr;
+    return std::make_unique<TunRas>(std::move(network), registry);
   }
   if (name == "pppd") {
     PppdRasConfig config;

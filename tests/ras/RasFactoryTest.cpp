@@ -18,7 +18,7 @@ TEST(RasFactory, NamesDefaultsAndUnknownNames) {
   std::string error;
   EXPECT_EQ(CreateRas("rasdial", loop, nullptr, {}, error), nullptr);
   EXPECT_NE(error.find("rasdial"), std::string::npos);
-  for (const std::string name : {"sim", "pppd"}) {
+  for (const auto& name : RasBackendNames()) {
     error.clear();
     EXPECT_NE(CreateRas(name, loop, nullptr, {}, error), nullptr) << name << ": " << error;
   }
