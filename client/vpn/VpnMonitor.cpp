@@ -21,11 +21,11 @@ bool parseNumber(const std::string& text, long long& out) {
   return true;
 }
 
-std::string kilobytes(std::uint32_t bytes) {
-  // Rounded half to even, as the display always did.
+}  // namespace
+
+std::string TrafficKilobytes(std::uint32_t bytes) {
   return std::to_string(static_cast<long long>(std::nearbyint(static_cast<double>(bytes) / 1000.0)));
 }
-}  // namespace
 
 VpnWindow::VpnWindow(Services& app, MainWindow& main, Parts parts)
     : m_s(app), m_main(main), m_view(main.view), m_parts(parts), m_alive(std::make_shared<bool>(true)) {
@@ -95,6 +95,7 @@ void VpnWindow::linkUp(bool fromStatusTimer) {
   v.statusPanel0 = L("服务器连接成功", "Connected");
   const std::string address = clientAddress();
   try {
+    if (hooks.linkUp) hooks.linkUp(address);
     m_parts.netcfg.routes.OnConnectionUp(address);
   } catch (...) {
   }
@@ -213,8 +214,8 @@ void VpnWindow::rast12Timer() {
   if (queryState() != RASCS_Connected) return;
   RasStatistics stats;
   if (m_parts.ras.getConnectionStatistics(m_s.ctx.dial.rasConnHandle, stats) != 0) return;
-  const std::string sent = kilobytes(stats.dwBytesXmited);
-  const std::string received = kilobytes(stats.dwBytesRcved);
+  const std::string sent = TrafficKilobytes(stats.dwBytesXmited);
+  const std::string received = TrafficKilobytes(stats.dwBytesRcved);
   long long seconds = (m_s.loop.now().toEpochMs() - m_s.ctx.dial.dialStartTime.toEpochMs()) / 1000;
   if (seconds < 0) seconds = 0;
   char time[16];

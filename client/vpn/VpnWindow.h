@@ -26,6 +26,8 @@ struct VpnHooks {
   std::function<void()> startExitAddressQuery;
   std::function<void()> statuscheckTick;
   std::function<void()> datecheckTick;
+  // The link is up with this client address, before the routes are put through it.
+  std::function<void(const std::string& clientAddress)> linkUp;
 };
 
 // The connection of the main window: the connect procedures, the timers that watch the dial and the link, the
@@ -118,6 +120,9 @@ void InstallVpnHooks(MainWindow& main, VpnWindow& vpn);
 
 // The telephone country code of a two-letter country ("CN" -> 86); 0 when unknown.
 std::uint32_t CountryDialingCode(const std::string& country);
+
+// A byte count as the traffic display shows it: kilobytes rounded half to even.
+std::string TrafficKilobytes(std::uint32_t bytes);
 
 // The connection help text shown when the entry or its credentials cannot be written.
 std::string ConnectionHelpText(int uiLanguage);

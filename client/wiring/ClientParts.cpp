@@ -5,6 +5,7 @@
 #include "platform/RasFactory.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/sim/SimIpHelper.h"
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimServices.h"
 
@@ -14,6 +15,20 @@ namespace {
 // The remote-access service's parameters key exists wherever the dial layer does; mode two looks for it.
 constexpr const char* kRasManParameters = "SYSTEM\\CurrentControlSet\\Services\\RasMan\\Parameters";
 }  // namespace
+
+void AddSimTunnel(SimIpHelper& ip, const std::string& address) {
+  const auto parsed = ParseIpv4(address);
+  if (!parsed) return;
+  std::vector<AddressRow> rows;
+  ip.getAddressTable(rows);
+  for (const auto& a : rows) {
+    if (a.address == *parsed) return;
+  }
+  const std::uint32_t index = 100 + static_cast<std::uint32_t>(rows.size());
+  ip.addAdapter(AdapterInfo{"ppp" + std::to_string(index - 100), "sim tunnel", index, "", address, "255.255.255.255",
+                            "0.0.0.0", false});
+  ip.addAddress(AddressRow{*parsed, index, 0xFFFFFFFFu});
+}
 
 ClientParts::ClientParts(Services& services, MainWindow& main, const FrontOptions& options, std::string& error) {
   const bool sim = options.platform == "sim";
@@ -47,6 +62,10 @@ ClientParts::ClientParts(Services& services, MainWindow& main, const FrontOption
       services, main,
       VpnWindow::Parts{*lines, latency.get(), *netcfg, *ras, *processes, *serviceControl, L2tpProfile::linuxDaemon()});
   InstallVpnHooks(main, *vpn);
+  if (auto* simIp = dynamic_cast<SimIpHelper*>(net.ip.get())) {
+    // The sim dialer has no interface of its own: the sim network gets one for each tunnel address.
+    vpn->hooks.linkUp = [simIp](const std::string& address) { AddSimTunnel(*simIp, address); };
+  }
 }
 
 ClientParts::~ClientParts() = default;

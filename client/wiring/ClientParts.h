@@ -17,6 +17,10 @@
 
 namespace varonel {
 
+class SimIpHelper;
+// Gives the sim network an interface carrying a tunnel's client address (once per address).
+void AddSimTunnel(SimIpHelper& ip, const std::string& address);
+
 // The subsystems of the main window and the platform facilities they work through, built for one front from its
 // options and put into the main window's steps. Both fronts use it, so they run the same client.
 class ClientParts {
