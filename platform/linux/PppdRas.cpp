@@ -26,7 +26,7 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-PppdRas::PppdRas(PppdRasConfig config) : m_config(config), m_phonebook(std::move(config)) {}
+PppdRas::PppdRas(PppdRasConfig config) : PhonebookRas(config), m_config(std::move(config)) {}
 
 PppdRas::~PppdRas() {
   std::map<RasHandle, std::shared_ptr<Dial>> dials;
@@ -46,25 +46,6 @@ PppdRas::~PppdRas() {
     m_xl2tpd->signalGroup(SIGTERM);
     m_xl2tpd->wait();
   }
-}
-
-std::uint32_t PppdRas::setEntryProperties(const std::string& name, const RasEntry& entry) {
-  return m_phonebook.setEntry(name, entry);
-}
-std::uint32_t PppdRas::getEntryProperties(const std::string& name, RasEntry& out) const {
-  return m_phonebook.getEntry(name, out);
-}
-std::uint32_t PppdRas::validateEntryName(const std::string& name) const {
-  return m_phonebook.validateName(name);
-}
-std::uint32_t PppdRas::deleteEntry(const std::string& name) {
-  return m_phonebook.deleteEntry(name);
-}
-std::uint32_t PppdRas::setCredentials(const std::string& entryName, const RasCredentials& credentials) {
-  return m_phonebook.setCredentials(entryName, credentials);
-}
-std::uint32_t PppdRas::getCredentials(const std::string& entryName, RasCredentials& out) const {
-  return m_phonebook.getCredentials(entryName, out);
 }
 
 void PppdRas::reapFinished() {

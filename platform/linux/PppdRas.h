@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/PhonebookRas.h"
 #include "platform/Ras.h"
 #include "platform/RasConnectionTable.h"
 #include "platform/linux/LinuxProcessesChild.h"
@@ -20,17 +21,11 @@ namespace varonel {
 // once pppd reports the interface and both addresses. Each dial has a thread of its own; notifications come
 // from it. pppd's exit status becomes a remote-access code (PppdRasOptions::exitCodeToRasError). Credentials
 // reach pppd only through the 0600 secrets file the peers file includes.
-class PppdRas : public Ras {
+class PppdRas : public PhonebookRas<PppdRasPhonebook> {
  public:
   explicit PppdRas(PppdRasConfig config = {});
   ~PppdRas() override;
 
-  std::uint32_t setEntryProperties(const std::string& name, const RasEntry& entry) override;
-  std::uint32_t getEntryProperties(const std::string& name, RasEntry& out) const override;
-  std::uint32_t validateEntryName(const std::string& name) const override;
-  std::uint32_t deleteEntry(const std::string& name) override;
-  std::uint32_t setCredentials(const std::string& entryName, const RasCredentials& credentials) override;
-  std::uint32_t getCredentials(const std::string& entryName, RasCredentials& out) const override;
   std::uint32_t dial(const RasDialParams& params, RasNotifier notifier, RasHandle& handle) override;
   std::uint32_t getConnectStatus(RasHandle handle, RasConnStatus& out) const override;
   std::uint32_t hangUp(RasHandle handle) override;
@@ -57,7 +52,6 @@ class PppdRas : public Ras {
   void reapFinished();
 
   PppdRasConfig m_config;
-  PppdRasPhonebook m_phonebook;
   RasConnectionTable m_connections;
   std::mutex m_mutex;
   std::map<RasHandle, std::shared_ptr<Dial>> m_dials;

@@ -33,25 +33,6 @@ TunRas::~TunRas() {
     if (d->thread.joinable()) d->thread.join();
 }
 
-std::uint32_t TunRas::setEntryProperties(const std::string& name, const RasEntry& entry) {
-  return m_phonebook.setEntry(name, entry);
-}
-std::uint32_t TunRas::getEntryProperties(const std::string& name, RasEntry& out) const {
-  return m_phonebook.getEntry(name, out);
-}
-std::uint32_t TunRas::validateEntryName(const std::string& name) const {
-  return m_phonebook.validateName(name);
-}
-std::uint32_t TunRas::deleteEntry(const std::string& name) {
-  return m_phonebook.deleteEntry(name);
-}
-std::uint32_t TunRas::setCredentials(const std::string& entryName, const RasCredentials& credentials) {
-  return m_phonebook.setCredentials(entryName, credentials);
-}
-std::uint32_t TunRas::getCredentials(const std::string& entryName, RasCredentials& out) const {
-  return m_phonebook.getCredentials(entryName, out);
-}
-
 void TunRas::reapFinished() {
   std::vector<std::shared_ptr<Dial>> finished;
   {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/PhonebookRas.h"
 #include "platform/Ras.h"
 #include "platform/RasConnectionTable.h"
 #include "platform/RasMemoryPhonebook.h"
@@ -20,17 +21,11 @@ namespace varonel {
 // the interface's counters; hang-up removes the interface. Needs CAP_NET_ADMIN; meant for network namespaces.
 // Each dial has a thread of its own (which also drains the packets sent into the tunnel); notifications come
 // from it.
-class TunRas : public Ras {
+class TunRas : public PhonebookRas<RasMemoryPhonebook> {
  public:
   TunRas(SimNetwork network, const Registry* registry, std::string sysClassNet = "/sys/class/net");
   ~TunRas() override;
 
-  std::uint32_t setEntryProperties(const std::string& name, const RasEntry& entry) override;
-  std::uint32_t getEntryProperties(const std::string& name, RasEntry& out) const override;
-  std::uint32_t validateEntryName(const std::string& name) const override;
-  std::uint32_t deleteEntry(const std::string& name) override;
-  std::uint32_t setCredentials(const std::string& entryName, const RasCredentials& credentials) override;
-  std::uint32_t getCredentials(const std::string& entryName, RasCredentials& out) const override;
   std::uint32_t dial(const RasDialParams& params, RasNotifier notifier, RasHandle& handle) override;
   std::uint32_t getConnectStatus(RasHandle handle, RasConnStatus& out) const override;
   std::uint32_t hangUp(RasHandle handle) override;
@@ -50,7 +45,6 @@ class TunRas : public Ras {
   SimNetwork m_network;
   const Registry* m_registry;
   std::string m_sysClassNet;
-  RasMemoryPhonebook m_phonebook;
   RasConnectionTable m_connections;
   std::mutex m_mutex;
   std::map<RasHandle, std::shared_ptr<Dial>> m_dials;

@@ -9,25 +9,6 @@ SimRas::~SimRas() {
   *m_alive = false;
 }
 
-std::uint32_t SimRas::setEntryProperties(const std::string& name, const RasEntry& entry) {
-  return m_phonebook.setEntry(name, entry);
-}
-std::uint32_t SimRas::getEntryProperties(const std::string& name, RasEntry& out) const {
-  return m_phonebook.getEntry(name, out);
-}
-std::uint32_t SimRas::validateEntryName(const std::string& name) const {
-  return m_phonebook.validateName(name);
-}
-std::uint32_t SimRas::deleteEntry(const std::string& name) {
-  return m_phonebook.deleteEntry(name);
-}
-std::uint32_t SimRas::setCredentials(const std::string& entryName, const RasCredentials& credentials) {
-  return m_phonebook.setCredentials(entryName, credentials);
-}
-std::uint32_t SimRas::getCredentials(const std::string& entryName, RasCredentials& out) const {
-  return m_phonebook.getCredentials(entryName, out);
-}
-
 void SimRas::setNetwork(SimNetwork network) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_network = std::move(network);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/core/EventLoop.h"
+#include "platform/PhonebookRas.h"
 #include "platform/Ras.h"
 #include "platform/RasConnectionTable.h"
 #include "platform/RasMemoryPhonebook.h"
@@ -19,17 +20,11 @@ namespace varonel {
 // Notifications are sent from the loop's thread (from its timers and posted tasks), never inside dial().
 // The phonebook lives in memory. Mode two consults ProhibitIpSec in the machine hive of registry (may be null:
 // then the setting counts as absent).
-class SimRas : public Ras {
+class SimRas : public PhonebookRas<RasMemoryPhonebook> {
  public:
   SimRas(EventLoop& loop, SimNetwork network, const Registry* registry);
   ~SimRas() override;
 
-  std::uint32_t setEntryProperties(const std::string& name, const RasEntry& entry) override;
-  std::uint32_t getEntryProperties(const std::string& name, RasEntry& out) const override;
-  std::uint32_t validateEntryName(const std::string& name) const override;
-  std::uint32_t deleteEntry(const std::string& name) override;
-  std::uint32_t setCredentials(const std::string& entryName, const RasCredentials& credentials) override;
-  std::uint32_t getCredentials(const std::string& entryName, RasCredentials& out) const override;
   std::uint32_t dial(const RasDialParams& params, RasNotifier notifier, RasHandle& handle) override;
   std::uint32_t getConnectStatus(RasHandle handle, RasConnStatus& out) const override;
   std::uint32_t hangUp(RasHandle handle) override;
@@ -58,7 +53,6 @@ class SimRas : public Ras {
   mutable std::mutex m_mutex;
   SimNetwork m_network;
   std::map<RasHandle, Link> m_links;  // loop thread only
-  RasMemoryPhonebook m_phonebook;
   RasConnectionTable m_connections;
   std::shared_ptr<bool> m_alive;
 };
