@@ -19,9 +19,9 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-LineCatalog LineCatalog::parse(const std::string& text) {
+LineCatalog LineCatalog::Parse(std::string_view text) {
   LineCatalog c;
-  std::istringstream in(text);
+  std::istringstream in{std::string(text)};
   std::string raw;
   Section* current = nullptr;
   while (std::getline(in, raw)) {
@@ -42,7 +42,7 @@ LineCatalog LineCatalog::parse(const std::string& text) {
     if (!current) continue;
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
-    current->entries.push_back(Entry{TrimControl(line.substr(0, eq)), TrimControl(line.substr(eq + 1))});
+    current->entries.emplace_back(TrimControl(line.substr(0, eq)), TrimControl(line.substr(eq + 1)));
   }
   return c;
 }
@@ -65,7 +65,7 @@ std::vector<std::string> LineCatalog::keyNames(const std::string& section) const
   std::vector<std::string> names;
   if (const Section* s = find(section)) {
     for (const auto& e : s->entries)
-      names.push_back(e.name);
+      names.push_back(e.first);
   }
   return names;
 }
@@ -75,10 +75,16 @@ std::size_t LineCatalog::entryCount(const std::string& section) const {
   return s ? s->entries.size() : 0;
 }
 
+const std::vector<LineCatalog::Entry>& LineCatalog::entries(const std::string& section) const {
+  static const std::vector<Entry> kNone;
+  const Section* s = find(section);
+  return s ? s->entries : kNone;
+}
+
 std::string LineCatalog::value(const std::string& section, const std::string& key) const {
   if (const Section* s = find(section)) {
     for (const auto& e : s->entries) {
-      if (SameTextIgnoringCase(e.name, key)) return e.value;
+      if (SameTextIgnoringCase(e.first, key)) return e.second;
     }
   }
   return {};

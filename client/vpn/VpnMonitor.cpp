@@ -144,14 +144,7 @@ void VpnWindow::dialFailure(const std::string& text, bool afterError) {
     m_dialupstatus->setEnabled(false);
   }
   expiryReminderCount = 0;
-  try {
-    m_parts.netcfg.routes.ReleaseRoutesAtDisconnect();
-  } catch (...) {
-  }
-  try {
-    m_parts.netcfg.dns.RestoreDnsAtDisconnect();
-  } catch (...) {
-  }
+  releaseNetwork();
 }
 
 void VpnWindow::immediateLineSwitch() {
@@ -261,14 +254,7 @@ void VpnWindow::autodialstatusTimer() {
     m_datecheck->setEnabled(false);
     m_dialupcheck->setEnabled(false);
     expiryReminderCount = 0;
-    try {
-      m_parts.netcfg.routes.ReleaseRoutesAtDisconnect();
-    } catch (...) {
-    }
-    try {
-      m_parts.netcfg.dns.RestoreDnsAtDisconnect();
-    } catch (...) {
-    }
+    releaseNetwork();
     if (ctx.settings.redialcheck == "2") {
       try {
         btn_connClick();

@@ -36,6 +36,18 @@ void VpnWindow::HangUpAndDeleteEntry() {
   ras.deleteEntry(name);
 }
 
+void VpnWindow::releaseNetwork() {
+  // Game, line and DNS server routes, and the recorded DNS servers; failures change nothing of the rest.
+  try {
+    m_parts.netcfg.routes.ReleaseRoutesAtDisconnect();
+  } catch (...) {
+  }
+  try {
+    m_parts.netcfg.dns.RestoreDnsAtDisconnect();
+  } catch (...) {
+  }
+}
+
 void VpnWindow::RestoreIdleWindow() {
   MainView& v = m_view;
   v.btn_conn.enabled = true;
@@ -74,14 +86,7 @@ void VpnWindow::stop(bool keepAutoChange) {
   m_autodialstatus->setEnabled(false);
   HangUpAndDeleteEntry();
   if (!keepAutoChange) m_autochangeline->setEnabled(false);
-  try {
-    m_parts.netcfg.routes.ReleaseRoutesAtDisconnect();
-  } catch (...) {
-  }
-  try {
-    m_parts.netcfg.dns.RestoreDnsAtDisconnect();
-  } catch (...) {
-  }
+  releaseNetwork();
 }
 
 void InstallVpnHooks(MainWindow& main, VpnWindow& vpn) {

@@ -99,6 +99,7 @@ class VpnWindow {
   void linkUp(bool fromStatusTimer);
   void dialFailure(const std::string& text, bool afterError);
   void immediateLineSwitch();
+  void releaseNetwork();
   std::string clientAddress() const;
   void setStatus(const std::string& text, std::optional<unsigned> color);
   void message(const std::string& text, MessageIcon icon = MessageIcon::None);

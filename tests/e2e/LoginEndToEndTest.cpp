@@ -20,16 +20,20 @@ class LoginEndToEnd : public ::testing::Test {
 
   void SetUp() override {
     service.start();
-    h.http = &curl;
-    h.hosts = service.hostConfig();
-    h.rebuild();
+    connectToService(h);
     lines = std::make_unique<LinesWindow>(*h.services, *h.main);
     InstallLinesHooks(*h.main, *lines);
   }
+  // A client world talking to the service.
+  void connectToService(test::ClientHarness& c) {
+    c.http = &curl;
+    c.hosts = service.hostConfig();
+    c.rebuild();
+  }
   // Runs the start with a login of user/password; true when the client got past the login.
-  bool start(const std::string& user, const std::string& password) {
-    h.windows.login = [&] {
-      LoginWindow w(*h.services, *h.main);
+  static bool start(test::ClientHarness& c, const std::string& user, const std::string& password) {
+    c.windows.login = [&c, user, password] {
+      LoginWindow w(*c.services, *c.main);
       w.FormShow();
       w.view.edt_user.text = user;
       w.view.edt_pass.text = password;
@@ -37,12 +41,12 @@ class LoginEndToEnd : public ::testing::Test {
       w.btn_loginClick();
       if (!w.view.closed) w.btn_exitClick();
     };
-    return StartClient(*h.services, *h.main);
+    return StartClient(*c.services, *c.main);
   }
 };
 
 TEST_F(LoginEndToEnd, DemoAccountLogsInAndSeesItsLines) {
-  ASSERT_TRUE(start("demo", "demo123"));
+  ASSERT_TRUE(start(h, "demo", "demo123"));
   EXPECT_TRUE(h.prompts.shown.empty()) << h.prompts.shown.front().text;
   EXPECT_TRUE(h.ctx.loggedIn);
   EXPECT_EQ(h.ctx.domains.sysdomainname, service.hostPort());
@@ -73,19 +77,8 @@ TEST_F(LoginEndToEnd, AccountStatesShowTheirMessages) {
   };
   for (const auto& c : cases) {
     test::ClientHarness fresh;
-    fresh.http = &curl;
-    fresh.hosts = service.hostConfig();
-    fresh.rebuild();
-    fresh.windows.login = [&] {
-      LoginWindow w(*fresh.services, *fresh.main);
-      w.FormShow();
-      w.view.edt_user.text = c.user;
-      w.view.edt_pass.text = c.password;
-      w.view.myagree.checked = true;
-      w.btn_loginClick();
-      if (!w.view.closed) w.btn_exitClick();
-    };
-    StartClient(*fresh.services, *fresh.main);
+    connectToService(fresh);
+    start(fresh, c.user, c.password);
     EXPECT_EQ(fresh.ctx.loggedIn, c.loggedIn) << c.user;
     EXPECT_EQ(fresh.prompts.texts(), c.messages) << c.user;
   }
@@ -94,18 +87,8 @@ TEST_F(LoginEndToEnd, AccountStatesShowTheirMessages) {
 TEST_F(LoginEndToEnd, ExpiredAndUsedUpAccountsGetTheServiceTexts) {
   for (const char* user : {"expired", "usedup"}) {
     test::ClientHarness fresh;
-    fresh.http = &curl;
-    fresh.hosts = service.hostConfig();
-    fresh.rebuild();
-    fresh.windows.login = [&] {
-      LoginWindow w(*fresh.services, *fresh.main);
-      w.FormShow();
-      w.view.edt_user.text = user;
-      w.view.edt_pass.text = std::string(user) + "123";
-      w.view.myagree.checked = true;
-      w.btn_loginClick();
-    };
-    StartClient(*fresh.services, *fresh.main);
+    connectToService(fresh);
+    start(fresh, user, std::string(user) + "123");
     EXPECT_TRUE(fresh.ctx.loggedIn) << user;
     ASSERT_EQ(fresh.prompts.shown.size(), 1u) << user;
     const std::string& expected =

@@ -7,7 +7,7 @@ namespace varonel {
 namespace {
 
 TEST(LineCatalog, ParsesSectionsAndEntriesInOrder) {
-  const auto c = LineCatalog::parse(
+  const auto c = LineCatalog::Parse(
       "; the operator's lines\r\n"
       "[ 电信区 ]\r\n"
       " 电信一线 = a,b \r\n"
@@ -25,9 +25,9 @@ TEST(LineCatalog, ParsesSectionsAndEntriesInOrder) {
   EXPECT_EQ(c.entryCount("电信区"), 3u);
   EXPECT_EQ(c.value("联通区", "联通一线"), "x=y");
   EXPECT_EQ(c.value("missing", "x"), "");
-  EXPECT_TRUE(LineCatalog::parse("").empty());
-  EXPECT_TRUE(LineCatalog::parse("error").empty());
-  const auto latin = LineCatalog::parse("[Area]\nLine=1\n");
+  EXPECT_TRUE(LineCatalog::Parse("").empty());
+  EXPECT_TRUE(LineCatalog::Parse("error").empty());
+  const auto latin = LineCatalog::Parse("[Area]\nLine=1\n");
   EXPECT_EQ(latin.value("AREA", "LINE"), "1");
 }
 

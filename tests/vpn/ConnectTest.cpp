@@ -263,7 +263,7 @@ TEST_F(Connect, EnglishDeviceNamesAndModeOne) {
 
 TEST_F(Connect, LineMissingFromTheCatalogueKeepsTheWindowLocked) {
   x.selectRow(0);
-  x.lines.catalog = LineCatalog::parse("[华东]\n");
+  x.lines.catalog = LineCatalog::Parse("[华东]\n");
   x.connect();
   EXPECT_EQ(x.prompts(), (std::vector<std::string>{"发生错误，请关闭程序再重新运行"}));
   EXPECT_FALSE(x.v.btn_conn.visible);

@@ -35,7 +35,7 @@ std::string LinesWindow::selectedLine() const {
 }
 
 void LinesWindow::load(const std::string& text) {
-  catalog = LineCatalog::parse(text);
+  catalog = LineCatalog::Parse(text);
 }
 
 std::string LinesWindow::FetchLineList(bool refresh) {
@@ -144,9 +144,10 @@ void LinesWindow::areaChange(bool filtered) {
         return nullptr;
       }()) {
     for (const auto& e : section->entries) {
-      if (e.value.empty()) continue;
-      if (filtered && !search.empty() && e.name.find(search) == std::string::npos) continue;
-      ps row = MakeLineRow(e.name, e.value);
+      const auto& [name, value] = e;
+      if (value.empty()) continue;
+      if (filtered && !search.empty() && name.find(search) == std::string::npos) continue;
+      ps row = MakeLineRow(name, value);
       row.rowId = m_nextRowId++;
       table.rows.push_back(std::move(row));
     }
