@@ -75,4 +75,19 @@ std::vector<RasHandle> RasConnectionTable::handles() const {
   return out;
 }
 
+std::uint32_t RasConnectionTable::status(RasHandle handle, RasConnStatus& out) const {
+  auto r = find(handle);
+  if (!r) return RasError::InvalidHandle;
+  out = r->status();
+  return 0;
+}
+
+std::uint32_t RasConnectionTable::projection(RasHandle handle, RasPppIp& out) const {
+  auto r = find(handle);
+  if (!r) return RasError::InvalidHandle;
+  if (r->state != RASCS_Connected) return r->active() ? RasError::Pending : RasError::InvalidPortHandle;
+  out = RasPppIp{0, r->clientAddress, r->serverAddress};
+  return 0;
+}
+
 }  // namespace varonel

@@ -45,6 +45,9 @@ class RasConnectionTable {
   // An active connection dialled from this entry.
   bool isDialling(const std::string& entryName) const;
   std::vector<RasHandle> handles() const;
+  // The answers every backend gives for a connection's status and its projection.
+  std::uint32_t status(RasHandle handle, RasConnStatus& out) const;
+  std::uint32_t projection(RasHandle handle, RasPppIp& out) const;
 
  private:
   mutable std::mutex m_mutex;

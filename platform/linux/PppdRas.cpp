@@ -218,10 +218,7 @@ void PppdRas::runModeTwo(RasHandle handle, Dial& dial) {
 }
 
 std::uint32_t PppdRas::getConnectStatus(RasHandle handle, RasConnStatus& out) const {
-  auto r = m_connections.find(handle);
-  if (!r) return RasError::InvalidHandle;
-  out = r->status();
-  return 0;
+  return m_connections.status(handle, out);
 }
 
 std::uint32_t PppdRas::hangUp(RasHandle handle) {
@@ -260,11 +257,7 @@ std::uint32_t PppdRas::getConnectionStatistics(RasHandle handle, RasStatistics& 
 }
 
 std::uint32_t PppdRas::getProjection(RasHandle handle, RasPppIp& out) const {
-  auto r = m_connections.find(handle);
-  if (!r) return RasError::InvalidHandle;
-  if (r->state != RASCS_Connected) return r->active() ? RasError::Pending : RasError::InvalidPortHandle;
-  out = RasPppIp{0, r->clientAddress, r->serverAddress};
-  return 0;
+  return m_connections.projection(handle, out);
 }
 
 }  // namespace varonel

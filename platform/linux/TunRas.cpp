@@ -120,10 +120,7 @@ void TunRas::run(RasHandle handle, Dial& dial, SimDialOutcome outcome, SimServer
 }
 
 std::uint32_t TunRas::getConnectStatus(RasHandle handle, RasConnStatus& out) const {
-  auto r = m_connections.find(handle);
-  if (!r) return RasError::InvalidHandle;
-  out = r->status();
-  return 0;
+  return m_connections.status(handle, out);
 }
 
 std::uint32_t TunRas::hangUp(RasHandle handle) {
@@ -152,11 +149,7 @@ std::uint32_t TunRas::getConnectionStatistics(RasHandle handle, RasStatistics& o
 }
 
 std::uint32_t TunRas::getProjection(RasHandle handle, RasPppIp& out) const {
-  auto r = m_connections.find(handle);
-  if (!r) return RasError::InvalidHandle;
-  if (r->state != RASCS_Connected) return r->active() ? RasError::Pending : RasError::InvalidPortHandle;
-  out = RasPppIp{0, r->clientAddress, r->serverAddress};
-  return 0;
+  return m_connections.projection(handle, out);
 }
 
 }  // namespace varonel

@@ -124,10 +124,7 @@ bool SimRas::dropConnection(RasHandle handle) {
 }
 
 std::uint32_t SimRas::getConnectStatus(RasHandle handle, RasConnStatus& out) const {
-  auto r = m_connections.find(handle);
-  if (!r) return RasError::InvalidHandle;
-  out = r->status();
-  return 0;
+  return m_connections.status(handle, out);
 }
 
 std::uint32_t SimRas::hangUp(RasHandle handle) {
@@ -164,11 +161,7 @@ std::uint32_t SimRas::getConnectionStatistics(RasHandle handle, RasStatistics& o
 }
 
 std::uint32_t SimRas::getProjection(RasHandle handle, RasPppIp& out) const {
-  auto r = m_connections.find(handle);
-  if (!r) return RasError::InvalidHandle;
-  if (r->state != RASCS_Connected) return r->active() ? RasError::Pending : RasError::InvalidPortHandle;
-  out = RasPppIp{0, r->clientAddress, r->serverAddress};
-  return 0;
+  return m_connections.projection(handle, out);
 }
 
 }  // namespace varonel
