@@ -173,6 +173,7 @@ MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester*
 
   connect(show, &QAction::triggered, this, [this] {
     m_logic.view.minimized = false;
+    m_logic.view.hiddenToTray = false;
     showNormal();
     activateWindow();
   });
@@ -440,7 +441,11 @@ void MainWindowQt::render() {
   if (v.trayEnabled != m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
     m_tray->setVisible(v.trayEnabled);
   aichose->setEnabled(v.aichose.enabled);
-  if (v.minimized && !isMinimized()) showMinimized();
+  if (v.hiddenToTray && isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    hide();  // minimised to the tray: the tray menu's "显示主界面" brings it back
+  } else if (v.minimized && !isMinimized()) {
+    showMinimized();
+  }
 }
 
 void MainWindowQt::closeEvent(QCloseEvent* e) {
