@@ -2,19 +2,14 @@
 
 #include <random>
 
+#include "tests/support/RandomBytes.h"
+
 #include "client/api/DialCredentials.h"
 
 namespace varonel {
 namespace {
 
-std::string randomBytes(std::mt19937& rng, std::size_t maxLength) {
-  std::uniform_int_distribution<std::size_t> len(0, maxLength);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::string s(len(rng), '\0');
-  for (auto& c : s)
-    c = static_cast<char>(byte(rng));
-  return s;
-}
+using test::randomBytes;
 
 TEST(Base64, LenientDecodingRules) {
   const std::pair<std::string, std::string> cases[] = {

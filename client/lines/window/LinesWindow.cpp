@@ -87,12 +87,15 @@ bool LinesWindow::RebuildAreaBar() {
   return !areas.items.empty();
 }
 
+bool LinesWindow::refusedWhileBatchTest() {
+  if (!m_s.ctx.batchTestRunning) return false;
+  m_s.prompts.message(Localised(m_s.ctx, "请先关闭测速", "please close bat speed"), m_s.ctx.applicationTitle,
+                      MessageIcon::Information);
+  return true;
+}
+
 void LinesWindow::ShowArea(int button) {
-  if (m_s.ctx.batchTestRunning) {
-    m_s.prompts.message(Localised(m_s.ctx, "请先关闭测速", "please close bat speed"), m_s.ctx.applicationTitle,
-                        MessageIcon::Information);
-    return;
-  }
+  if (refusedWhileBatchTest()) return;
   if (m_guard) return;
   if (button < 0 || button >= static_cast<int>(m_view.sb.buttons.size())) return;
   m_view.vt1.rows.clear();
@@ -118,11 +121,7 @@ void LinesWindow::ShowArea(int button) {
 }
 
 void LinesWindow::AreaTxt2Change() {
-  if (m_s.ctx.batchTestRunning) {
-    m_s.prompts.message(Localised(m_s.ctx, "请先关闭测速", "please close bat speed"), m_s.ctx.applicationTitle,
-                        MessageIcon::Information);
-    return;
-  }
+  if (refusedWhileBatchTest()) return;
   areaChange(false);
 }
 
@@ -165,11 +164,7 @@ void LinesWindow::FilterLines() {
   m_view.IPAddrTxt.items = catalog.keyNames(selectedArea());
   fillBar();
   // The table is not rebuilt under a running batch test.
-  if (m_s.ctx.batchTestRunning) {
-    m_s.prompts.message(Localised(m_s.ctx, "请先关闭测速", "please close bat speed"), m_s.ctx.applicationTitle,
-                        MessageIcon::Information);
-    return;
-  }
+  if (refusedWhileBatchTest()) return;
   areaChange(true);
   if (m_view.vt1.rows.empty()) return;
   m_view.vt1.focusedRow = 0;

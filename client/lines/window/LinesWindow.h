@@ -52,6 +52,8 @@ class LinesWindow {
 
  private:
   void areaChange(bool filtered);
+  // Shows "请先关闭测速" and returns true while a batch test runs.
+  bool refusedWhileBatchTest();
   void fillBar();
   std::optional<int> rememberedIndex(const char* value) const;
   std::string lineLabel(const std::string& name, bool doubleClick) const;
