@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "base/SystemEventLoop.h"
 #include "cli/ConsoleIo.h"
 #include "client/app/FrontOptions.h"
 #include "client/app/MainWindow.h"
-#include "client/app/PlatformParts.h"
-#include "client/core/SystemEventLoop.h"
 #include "client/wiring/ClientParts.h"
+#include "client/wiring/PlatformParts.h"
 
 namespace varonel {
 

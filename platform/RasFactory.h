@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/EventLoop.h"
+#include "base/EventLoop.h"
 #include "platform/Ras.h"
 #include "platform/Registry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/core/EventLoop.h"
+#include "base/EventLoop.h"
 #include "platform/Ras.h"
 
 namespace varonel {

@@ -1,7 +1,5 @@
 #include "client/app/MainWindow.h"
 
-#include <iostream>
-
 #include "client/api/EndpointTable.h"
 #include "client/core/Constants.h"
 #include "client/core/Environment.h"
@@ -25,6 +23,10 @@ MainWindow::MainWindow(Services& services, std::function<void(int)> endProcess)
     }
   });
   m_webtime->setInterval(10000);
+  hooks.startVersionReminder = [this] {
+    versionBalloonCount = 0;
+    m_vercheck->setEnabled(true);
+  };
 }
 
 MainWindow::~MainWindow() = default;
@@ -34,9 +36,9 @@ void MainWindow::guarded(const char* step, const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    std::cerr << "dravik: " << step << ": " << e.what() << "\n";
+    m_s.log.failure(step, e.what());
   } catch (...) {
-    std::cerr << "dravik: " << step << " failed\n";
+    m_s.log.failure(step, "failed");
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/core/LocalDateTime.h"
+#include "base/LocalDateTime.h"
 
 namespace varonel {
 

@@ -26,7 +26,7 @@ std::optional<int> parseIndex(const std::string& text) {
 }
 }  // namespace
 
-LoginWindow::LoginWindow(Services& services, MainWindow& main)
+LoginWindow::LoginWindow(Services& services, MainFrame& main)
     : m_s(services),
       m_main(main),
       m_alive(std::make_shared<std::atomic<bool>>(true)),
@@ -198,8 +198,7 @@ void LoginWindow::btn_loginClick() {
 
   const BootstrapValues& b = ctx.bootstrap;
   if (b.remindonoff == "2" && b.netversion != kClientVersion) {
-    m_main.versionBalloonCount = 0;
-    m_main.vercheck().setEnabled(true);
+    if (m_main.hooks.startVersionReminder) m_main.hooks.startVersionReminder();
     if (b.netversionid == "3") {
       m_s.loop.terminate();
       if (m_s.shell.fileExists(kUpdaterFileName)) m_s.shell.open(kUpdaterFileName);

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "client/app/MainWindow.h"
-#include "client/app/Services.h"
+#include "client/core/MainFrame.h"
+#include "client/core/Services.h"
 #include "client/login/LoginView.h"
 
 namespace varonel {
@@ -14,7 +14,7 @@ namespace varonel {
 // version check, the user check, the account labels of the main window and the line list.
 class LoginWindow {
  public:
-  LoginWindow(Services& services, MainWindow& main);
+  LoginWindow(Services& services, MainFrame& main);
   ~LoginWindow();
 
   LoginView view;
@@ -47,7 +47,7 @@ class LoginWindow {
   void loginSucceeded(const std::string& u, const std::string& p);
 
   Services& m_s;
-  MainWindow& m_main;
+  MainFrame& m_main;
   std::string m_agreeMark;
   std::shared_ptr<std::atomic<bool>> m_alive;
   std::unique_ptr<OneShotWorker> m_domainCheck;

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "base/EventLoop.h"
+#include "base/TaskRunner.h"
 #include "client/api/HttpClient.h"
 #include "client/core/ClientContext.h"
-#include "client/core/EventLoop.h"
 #include "client/core/HostConfig.h"
-#include "client/core/TaskRunner.h"
 #include "client/netcfg/IniDocument.h"
 
 namespace varonel {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "client/app/Services.h"
+#include "client/core/Services.h"
 #include "client/core/View.h"
 #include "client/netcfg/DnsManager.h"
 #include "client/netcfg/GameRouteList.h"

@@ -4,7 +4,7 @@
 
 namespace varonel {
 
-void InstallNetcfgHooks(MainWindow& main, Netcfg& netcfg) {
+void InstallNetcfgHooks(MainFrame& main, Netcfg& netcfg) {
   MainWindowHooks& h = main.hooks;
   h.loadIpHelper = [&netcfg] {
     const auto report = netcfg.RestoreLeftovers();

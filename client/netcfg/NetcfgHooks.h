@@ -1,6 +1,7 @@
 #pragma once
 
-#include "client/app/MainWindow.h"
+#include "client/core/MainFrame.h"
+#include "client/core/Services.h"
 #include "client/netcfg/Netcfg.h"
 
 namespace varonel {
@@ -8,6 +9,6 @@ namespace varonel {
 // Fills the main window's steps that belong to routing and DNS: undoing a dead run's changes when the window is
 // created (before the login), the route tables, RecordLocalDns in the show sequence, and RestoreRoutesAtExit and
 // RestoreDnsAtDisconnect in the shutdown.
-void InstallNetcfgHooks(MainWindow& main, Netcfg& netcfg);
+void InstallNetcfgHooks(MainFrame& main, Netcfg& netcfg);
 
 }  // namespace varonel

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "base/EventLoop.h"
 #include "client/core/ClientContext.h"
-#include "client/core/EventLoop.h"
 #include "client/core/View.h"
 #include "client/netcfg/GameRouteList.h"
 #include "client/netcfg/RouteOperations.h"

@@ -7,7 +7,7 @@
 
 class QEventLoop;
 
-#include "client/core/EventLoop.h"
+#include "base/EventLoop.h"
 
 namespace varonel {
 

@@ -4,9 +4,9 @@
 
 #include "client/app/FrontOptions.h"
 #include "client/app/MainWindow.h"
-#include "client/app/PlatformParts.h"
 #include "client/ui/QtEventLoop.h"
 #include "client/ui/QtPrompts.h"
+#include "client/wiring/PlatformParts.h"
 
 namespace varonel {
 

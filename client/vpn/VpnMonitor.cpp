@@ -27,7 +27,7 @@ std::string TrafficKilobytes(std::uint32_t bytes) {
   return std::to_string(static_cast<long long>(std::nearbyint(static_cast<double>(bytes) / 1000.0)));
 }
 
-VpnWindow::VpnWindow(Services& app, MainWindow& main, Parts parts)
+VpnWindow::VpnWindow(Services& app, MainFrame& main, Parts parts)
     : m_s(app), m_main(main), m_view(main.view), m_parts(parts), m_alive(std::make_shared<bool>(true)) {
   auto timer = [this](int ms, void (VpnWindow::*handler)()) {
     auto t = m_s.loop.createTimer([this, handler] { (this->*handler)(); });

@@ -89,7 +89,7 @@ void VpnWindow::stop(bool keepAutoChange) {
   releaseNetwork();
 }
 
-void InstallVpnHooks(MainWindow& main, VpnWindow& vpn) {
+void InstallVpnHooks(MainFrame& main, VpnWindow& vpn) {
   MainWindowHooks& h = main.hooks;
   h.connectClick = [&vpn] { vpn.btn_connClick(); };
   h.stopAcceleration = [&vpn] { vpn.btn_disconnClick(); };

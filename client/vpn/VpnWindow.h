@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "client/app/MainWindow.h"
+#include "client/core/MainFrame.h"
+#include "client/core/Services.h"
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
@@ -43,7 +44,7 @@ class VpnWindow {
     ServiceControl& serviceControl;
     L2tpProfile l2tp = L2tpProfile::linuxDaemon();
   };
-  VpnWindow(Services& app, MainWindow& main, Parts parts);
+  VpnWindow(Services& app, MainFrame& main, Parts parts);
   ~VpnWindow();
 
   VpnHooks hooks;
@@ -106,7 +107,7 @@ class VpnWindow {
   std::string L(const std::string& chinese, const std::string& english) const;
 
   Services& m_s;
-  MainWindow& m_main;
+  MainFrame& m_main;
   MainView& m_view;
   Parts m_parts;
   std::uint32_t m_lastState = RASCS_Disconnected;
@@ -117,7 +118,7 @@ class VpnWindow {
 };
 
 // Puts the connection into the main window: Enter and "启动加速", the stop before "退出", the hang-up at exit.
-void InstallVpnHooks(MainWindow& main, VpnWindow& vpn);
+void InstallVpnHooks(MainFrame& main, VpnWindow& vpn);
 
 // The telephone country code of a two-letter country ("CN" -> 86); 0 when unknown.
 std::uint32_t CountryDialingCode(const std::string& country);

@@ -30,7 +30,7 @@ void AddSimTunnel(SimIpHelper& ip, const std::string& address) {
   ip.addAddress(AddressRow{*parsed, index, 0xFFFFFFFFu});
 }
 
-ClientParts::ClientParts(Services& services, MainWindow& main, const FrontOptions& options, std::string& error) {
+ClientParts::ClientParts(Services& services, MainFrame& main, const FrontOptions& options, std::string& error) {
   const bool sim = options.platform == "sim";
   lines = std::make_unique<LinesWindow>(services, main);
   InstallLinesHooks(main, *lines);

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "client/app/FrontOptions.h"
-#include "client/app/MainWindow.h"
+#include "client/core/MainFrame.h"
+#include "client/core/Services.h"
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
@@ -26,7 +27,7 @@ void AddSimTunnel(SimIpHelper& ip, const std::string& address);
 class ClientParts {
  public:
   // error is set (and the parts left incomplete) when a backend cannot be made, e.g. an unreadable sim network.
-  ClientParts(Services& services, MainWindow& main, const FrontOptions& options, std::string& error);
+  ClientParts(Services& services, MainFrame& main, const FrontOptions& options, std::string& error);
   ~ClientParts();
 
   std::unique_ptr<LinesWindow> lines;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "client/core/EventLoop.h"
+#include "base/EventLoop.h"
 #include "platform/PhonebookRas.h"
 #include "platform/Ras.h"
 #include "platform/RasConnectionTable.h"

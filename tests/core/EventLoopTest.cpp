@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "client/core/ManualEventLoop.h"
-#include "client/core/SystemEventLoop.h"
+#include "base/ManualEventLoop.h"
+#include "base/SystemEventLoop.h"
 
 namespace varonel {
 namespace {
@@ -122,7 +122,8 @@ TEST(ManualEventLoop, PostsFromThreadsRunInOrderOnTheLoopThread) {
   ASSERT_TRUE(loop.runUntil([&] { return seen.size() == 500; }));
   worker.join();
   EXPECT_TRUE(allOnLoopThread);
-  for (int i = 0; i < 500; ++i) ASSERT_EQ(seen[i], i);
+  for (int i = 0; i < 500; ++i)
+    ASSERT_EQ(seen[i], i);
   EXPECT_EQ(loop.ticks(), 0);  // waiting for workers does not move virtual time
 }
 

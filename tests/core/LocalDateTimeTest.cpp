@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/core/LocalDateTime.h"
+#include "base/LocalDateTime.h"
 
 namespace varonel {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "client/core/ManualEventLoop.h"
+#include "base/ManualEventLoop.h"
 #include "platform/RasLoopNotifier.h"
 #include "platform/linux/PppdRas.h"
 #include "tests/ras/RasTestEntries.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "client/core/ManualEventLoop.h"
+#include "base/ManualEventLoop.h"
 #include "platform/RasFactory.h"
 #include "platform/sim/SimNetwork.h"
 #include "tests/ras/RasTestEntries.h"

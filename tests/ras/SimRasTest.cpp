@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "client/core/ManualEventLoop.h"
+#include "base/ManualEventLoop.h"
 #include "platform/RasLoopNotifier.h"
 #include "platform/sim/MemoryRegistry.h"
 #include "platform/sim/SimRas.h"

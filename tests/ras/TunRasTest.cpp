@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "client/core/ManualEventLoop.h"
+#include "base/ManualEventLoop.h"
 #include "platform/RasLoopNotifier.h"
 #include "platform/linux/LinuxProcessesChild.h"
 #include "platform/linux/TunRas.h"

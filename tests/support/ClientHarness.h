@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "base/ManualEventLoop.h"
 #include "client/app/MainWindow.h"
-#include "client/app/Services.h"
-#include "client/core/ManualEventLoop.h"
+#include "client/core/Services.h"
 #include "platform/sim/MemoryRegistry.h"
 #include "platform/sim/RecordingShell.h"
 #include "platform/sim/SimSystemInfo.h"

@@ -24,7 +24,7 @@ int ShownDelay(int replyMs) {
   return static_cast<int>(static_cast<long long>(replyMs) * 9 / 10);
 }
 
-LatencyTester::LatencyTester(Services& services, MainWindow& main, LinesWindow& lines, Pinger& pinger)
+LatencyTester::LatencyTester(Services& services, MainFrame& main, LinesWindow& lines, Pinger& pinger)
     : m_s(services), m_main(main), m_lines(lines), m_pinger(pinger), m_alive(std::make_shared<bool>(true)) {
   m_batchTimer = m_s.loop.createTimer([this] { batchTick(); });
   m_batchTimer->setInterval(10);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct SmartBest {
 // are handed to the UI thread, where rows are found by their id; a row rebuilt meanwhile simply gets nothing.
 class LatencyTester {
  public:
-  LatencyTester(Services& services, MainWindow& main, LinesWindow& lines, Pinger& pinger);
+  LatencyTester(Services& services, MainFrame& main, LinesWindow& lines, Pinger& pinger);
   ~LatencyTester();
 
   SpeedTestView speedTest;
@@ -61,7 +62,7 @@ class LatencyTester {
   ps* rowById(RowTable<ps>& table, std::uint64_t id);
 
   Services& m_s;
-  MainWindow& m_main;
+  MainFrame& m_main;
   LinesWindow& m_lines;
   Pinger& m_pinger;
   std::unique_ptr<Timer> m_batchTimer;  // paces the batch worker: one row every 10 ms

@@ -20,7 +20,7 @@ long long delayNumber(const std::string& text) {
 }
 }  // namespace
 
-LinesWindow::LinesWindow(Services& services, MainWindow& main) : m_s(services), m_main(main), m_view(main.view) {
+LinesWindow::LinesWindow(Services& services, MainFrame& main) : m_s(services), m_main(main), m_view(main.view) {
   m_timer1 = m_s.loop.createTimer([this] { sortTable(); });
   m_timer1->setInterval(2000);
 }
@@ -281,7 +281,7 @@ void LinesWindow::flushlineClick() {
   FocusSelectedLine();
 }
 
-void InstallLinesHooks(MainWindow& main, LinesWindow& lines) {
+void InstallLinesHooks(MainFrame& main, LinesWindow& lines) {
   MainWindowHooks& h = main.hooks;
   h.lineListLoaded = [&lines](const std::string& text) { lines.load(text); };
   h.rebuildAreaBar = [&lines] { return lines.RebuildAreaBar(); };

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "client/app/MainWindow.h"
+#include "client/core/MainFrame.h"
+#include "client/core/Services.h"
 #include "client/lines/LineCatalog.h"
 
 namespace varonel {
@@ -13,7 +15,7 @@ namespace varonel {
 // `AreaTxt2` and `IPAddrTxt`, search, refresh, sorting and the remembered selection.
 class LinesWindow {
  public:
-  LinesWindow(Services& services, MainWindow& main);
+  LinesWindow(Services& services, MainFrame& main);
   ~LinesWindow();
 
   LineCatalog catalog;
@@ -59,7 +61,7 @@ class LinesWindow {
   std::string lineLabel(const std::string& name, bool doubleClick) const;
 
   Services& m_s;
-  MainWindow& m_main;
+  MainFrame& m_main;
   MainView& m_view;
   bool m_guard = false;
   std::uint64_t m_nextRowId = 1;
@@ -67,6 +69,6 @@ class LinesWindow {
 };
 
 // Puts the line controls into the main window's creation, show and shutdown steps.
-void InstallLinesHooks(MainWindow& main, LinesWindow& lines);
+void InstallLinesHooks(MainFrame& main, LinesWindow& lines);
 
 }  // namespace varonel

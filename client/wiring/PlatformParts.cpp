@@ -1,4 +1,4 @@
-#include "client/app/PlatformParts.h"
+#include "client/wiring/PlatformParts.h"
 
 #include "client/api/CurlHttpClient.h"
 #include "platform/linux/FileRegistry.h"

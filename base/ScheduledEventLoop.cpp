@@ -1,4 +1,4 @@
-#include "client/core/ScheduledEventLoop.h"
+#include "base/ScheduledEventLoop.h"
 
 #include <algorithm>
 
@@ -70,7 +70,8 @@ bool ScheduledEventLoop::runPosted() {
     std::lock_guard<std::mutex> lock(m_postMutex);
     batch.swap(m_posted);
   }
-  for (auto& task : batch) task();
+  for (auto& task : batch)
+    task();
   return !batch.empty();
 }
 
@@ -109,7 +110,9 @@ void ScheduledEventLoop::pumpUntil(std::int64_t deadline, bool stopOnTerminate) 
   }
 }
 
-void ScheduledEventLoop::pumpFor(int ms) { pumpUntil(currentMs() + std::max(ms, 0), true); }
+void ScheduledEventLoop::pumpFor(int ms) {
+  pumpUntil(currentMs() + std::max(ms, 0), true);
+}
 
 void ScheduledEventLoop::processPending() {
   runPosted();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/core/ScheduledEventLoop.h"
+#include "base/ScheduledEventLoop.h"
 
 namespace varonel {
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "base/EventLoop.h"
+#include "base/Log.h"
+#include "base/TaskRunner.h"
 #include "client/api/HttpClient.h"
 #include "client/core/ClientContext.h"
-#include "client/core/EventLoop.h"
 #include "client/core/HostConfig.h"
 #include "client/core/Prompts.h"
 #include "client/core/Random.h"
-#include "client/core/TaskRunner.h"
 #include "client/core/Windows.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -27,6 +28,7 @@ struct Services {
   TaskRunner& workers;
   Random& random;
   HostConfig hosts;
+  Log& log = DefaultLog();
 };
 
 }  // namespace varonel

@@ -1,4 +1,4 @@
-#include "client/core/SystemEventLoop.h"
+#include "base/SystemEventLoop.h"
 
 #include <chrono>
 #include <ctime>
@@ -39,7 +39,8 @@ void SystemEventLoop::idleUntil(std::int64_t wake, std::unique_lock<std::mutex>&
 
 void SystemEventLoop::run() {
   m_quit = false;
-  while (!m_quit && !terminating()) pumpUntil(currentMs() + 1000, true);
+  while (!m_quit && !terminating())
+    pumpUntil(currentMs() + 1000, true);
 }
 
 void SystemEventLoop::quit() {

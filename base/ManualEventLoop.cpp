@@ -1,4 +1,4 @@
-#include "client/core/ManualEventLoop.h"
+#include "base/ManualEventLoop.h"
 
 #include <chrono>
 
@@ -6,9 +6,13 @@ namespace varonel {
 
 ManualEventLoop::ManualEventLoop(LocalDateTime start) : m_start(start) {}
 
-void ManualEventLoop::advance(std::int64_t ms) { pumpUntil(m_now + (ms < 0 ? 0 : ms), false); }
+void ManualEventLoop::advance(std::int64_t ms) {
+  pumpUntil(m_now + (ms < 0 ? 0 : ms), false);
+}
 
-void ManualEventLoop::setWallClock(LocalDateTime t) { m_start = t.addMs(-m_now); }
+void ManualEventLoop::setWallClock(LocalDateTime t) {
+  m_start = t.addMs(-m_now);
+}
 
 void ManualEventLoop::idleUntil(std::int64_t wake, std::unique_lock<std::mutex>&) {
   if (wake > m_now) m_now = wake;

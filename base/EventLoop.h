@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "client/core/LocalDateTime.h"
+#include "base/LocalDateTime.h"
 
 namespace varonel {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "client/core/ScheduledEventLoop.h"
+#include "base/ScheduledEventLoop.h"
 
 namespace varonel {
 

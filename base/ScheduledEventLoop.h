@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "client/core/EventLoop.h"
+#include "base/EventLoop.h"
 
 namespace varonel {
 
