@@ -51,3 +51,20 @@ class MemoryLog : public Log {
 Log& DefaultLog();
 
 }  // namespace varonel
+
+namespace varonel {
+
+// Appends each line, with the local date and time, to a file (created 0600 with its folder on the first line).
+// A file that cannot be written loses the line: the log never stops the client.
+class FileLog : public Log {
+ public:
+  explicit FileLog(std::string path) : m_path(std::move(path)) {}
+  void write(std::string_view line) override;
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::mutex m_mutex;
+  std::string m_path;
+};
+
+}  // namespace varonel

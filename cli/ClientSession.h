@@ -1,39 +1,39 @@
 #pragma once
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 
-#include "base/SystemEventLoop.h"
+#include "base/EventLoop.h"
+#include "base/TaskRunner.h"
 #include "cli/ConsoleIo.h"
 #include "client/app/FrontOptions.h"
-#include "client/app/MainWindow.h"
-#include "client/wiring/ClientParts.h"
-#include "client/wiring/PlatformParts.h"
+#include "client/wiring/ClientRuntime.h"
 
 namespace varonel {
 
-// The console front's client: the platform chosen by the options, the services, and the main window.
+// The console front's client: the runtime made from the options, with prompts and windows that print to `out`.
 class ClientSession : public Windows {
  public:
-  explicit ClientSession(const FrontOptions& options);
+  // loop, workers and log must outlive the session.
+  ClientSession(const FrontOptions& options, EventLoop& loop, TaskRunner& workers, Log& log,
+                std::ostream& out = std::cout);
   ~ClientSession() override;
 
-  ClientContext ctx;
-  SystemEventLoop loop;
-  PlatformParts platform;
+  std::ostream& out;
+  EventLoop& loop;
+  ConsolePrompts prompts;
   std::unique_ptr<ConsoleShell> shell;
-  std::unique_ptr<ConsolePrompts> prompts;
-  ThreadTaskRunner workers;
   StdRandom random;
-  std::unique_ptr<Services> services;
-  std::unique_ptr<MainWindow> main;
-  std::unique_ptr<ClientParts> parts;
-  // Shortcuts into the parts.
+  std::unique_ptr<ClientRuntime> runtime;
+  // Shortcuts into the runtime.
+  ClientContext& ctx;
+  MainWindow* main = nullptr;
   LinesWindow* lines = nullptr;
   LatencyTester* latency = nullptr;
-  VpnWindow* vpn = nullptr;
-  std::string error;  // a backend that could not be made
+  VpnWindow* vpn = nullptr;  // null when error is set
+  std::string error;         // a backend that could not be made
 
   // What the login window does when the start sequence shows it.
   std::function<void()> runLogin;
@@ -41,9 +41,18 @@ class ClientSession : public Windows {
   // Set by the shutdown: the process's exit code.
   int exitCode = -1;
 
+  // The start sequence with a login of user and password (the login window filled in and its button pressed);
+  // false when the client did not get past the login.
+  bool start(const std::string& user, const std::string& password, bool remember = false);
+  // The account state after the login, one "key<TAB>value" line each.
+  void printAccount();
+
   void showLogin() override;
   void setClipboardText(const std::string& text) override;
   UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
+
+ private:
+  std::unique_ptr<ClientRuntime> makeRuntime(const FrontOptions& options, TaskRunner& workers, Log& log);
 };
 
 }  // namespace varonel

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <string_view>
 
+#include "base/Log.h"
 #include "client/core/Prompts.h"
 #include "client/core/Windows.h"
 #include "platform/Shell.h"
@@ -25,29 +28,30 @@ inline void PrintEvent(std::ostream& out, const std::string& kind, const std::st
 // Message boxes and balloons become lines; questions are answered as the command was told.
 class ConsolePrompts : public Prompts {
  public:
-  explicit ConsolePrompts(bool answerYes = true) : m_answerYes(answerYes) {}
+  explicit ConsolePrompts(std::ostream& out, bool answerYes = true) : m_out(out), m_answerYes(answerYes) {}
   void message(const std::string& text, const std::string&, MessageIcon) override {
-    PrintEvent(std::cout, "message", text);
+    PrintEvent(m_out, "message", text);
   }
   bool question(const std::string& text, const std::string&) override {
-    PrintEvent(std::cout, "question", text);
-    PrintEvent(std::cout, "answer", m_answerYes ? "yes" : "no");
+    PrintEvent(m_out, "question", text);
+    PrintEvent(m_out, "answer", m_answerYes ? "yes" : "no");
     return m_answerYes;
   }
   void balloon(const std::string& title, const std::string& text) override {
-    PrintEvent(std::cout, "balloon", title + ": " + text);
+    PrintEvent(m_out, "balloon", title + ": " + text);
   }
 
  private:
+  std::ostream& m_out;
   bool m_answerYes;
 };
 
 // What the client hands to the system shell is printed; on the linux platform it is also opened.
 class ConsoleShell : public Shell {
  public:
-  explicit ConsoleShell(Shell* real) : m_real(real) {}
+  ConsoleShell(std::ostream& out, Shell* real) : m_out(out), m_real(real) {}
   bool open(const std::string& target) override {
-    PrintEvent(std::cout, "open", target);
+    PrintEvent(m_out, "open", target);
     return m_real ? m_real->open(target) : true;
   }
   bool fileExists(const std::string& path) const override { return m_real && m_real->fileExists(path); }
@@ -55,7 +59,24 @@ class ConsoleShell : public Shell {
   std::string programFolder() const override { return m_real ? m_real->programFolder() : "."; }
 
  private:
+  std::ostream& m_out;
   Shell* m_real;
+};
+
+// The console's log: every dropped failure on standard error with --verbose, nothing otherwise.
+class ConsoleLog : public Log {
+ public:
+  ConsoleLog(std::ostream& err, bool verbose) : m_err(err), m_verbose(verbose) {}
+  void write(std::string_view line) override {
+    if (!m_verbose) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_err << "dravik-cli: " << line << std::endl;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::ostream& m_err;
+  bool m_verbose;
 };
 
 }  // namespace varonel

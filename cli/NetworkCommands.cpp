@@ -4,7 +4,7 @@
 
 #include "client/netcfg/NetworkJournal.h"
 #include "client/netcfg/NetworkRestore.h"
-#include "platform/IpHelperBackends.h"
+#include "client/wiring/Backends.h"
 
 namespace varonel {
 
@@ -24,7 +24,8 @@ int RunNetworkCommand(const FrontOptions& options, const std::vector<std::string
     err << "dravik-cli: " << cmd << " takes no arguments\n";
     return 2;
   }
-  IpHelperBackends b = MakeIpHelperBackends(options.platform == "sim", options.stateDir);
+  NetworkBackends backends = MakeNetworkBackends(options);
+  IpHelperBackends& b = backends.net;
   if (cmd == "show-routes") {
     std::vector<ForwardRow> rows;
     if (const auto e = b.ip->getForwardTable(rows)) {
@@ -56,7 +57,10 @@ int RunNetworkCommand(const FrontOptions& options, const std::vector<std::string
     }
     return 0;
   }
-  NetworkJournal journal(NetworkJournal::DefaultPath(options.stateDir));
+  // The sim platform keeps no journal of its own; the command still reads the one on disk.
+  if (!backends.journal)
+    backends.journal = std::make_unique<NetworkJournal>(NetworkJournal::DefaultPath(options.stateDir));
+  NetworkJournal& journal = *backends.journal;
   const auto report = RestoreNetworkLeftovers(journal, *b.ip, *b.dns);
   for (const auto& line : report.lines)
     out << line << "\n";

@@ -8,11 +8,11 @@ namespace {
 
 void printLines(ClientSession& s) {
   const MainView& v = s.main->view;
-  PrintEvent(std::cout, "area", s.lines->selectedArea());
+  PrintEvent(s.out, "area", s.lines->selectedArea());
   for (const auto& r : v.vt1.rows) {
-    PrintEvent(std::cout, "line", r.name + "\t" + r.delay + "\t" + r.onlinerate + "\t" + r.ip + "\t" + r.marknum);
+    PrintEvent(s.out, "line", r.name + "\t" + r.delay + "\t" + r.onlinerate + "\t" + r.ip + "\t" + r.marknum);
   }
-  PrintEvent(std::cout, "selected", s.lines->selectedLine());
+  PrintEvent(s.out, "selected", s.lines->selectedLine());
 }
 
 bool toInt(const std::string& text, int& out) {
@@ -59,7 +59,7 @@ bool RunSessionCommand(ClientSession& s, const std::string& line) {
   if (cmd == "quit" || cmd == "exit") return false;
   if (cmd == "areas") {
     for (std::size_t i = 0; i < v.sb.buttons.size(); ++i) {
-      PrintEvent(std::cout, "areabutton", std::to_string(i) + "\t" + v.sb.buttons[i]);
+      PrintEvent(s.out, "areabutton", std::to_string(i) + "\t" + v.sb.buttons[i]);
     }
   } else if (cmd == "area" && toInt(arg, n)) {
     s.lines->ShowArea(n);
@@ -68,7 +68,7 @@ bool RunSessionCommand(ClientSession& s, const std::string& line) {
     printLines(s);
   } else if (cmd == "row" && toInt(arg, n)) {
     s.lines->rowClick(n, false);
-    PrintEvent(std::cout, "selected", s.lines->selectedLine());
+    PrintEvent(s.out, "selected", s.lines->selectedLine());
   } else if (cmd == "search") {
     v.linenametxt.text = arg;
     s.lines->FilterLines();
@@ -81,32 +81,32 @@ bool RunSessionCommand(ClientSession& s, const std::string& line) {
     printLines(s);
   } else if (cmd == "batch") {
     s.latency->btn_speedClick();
-    PrintEvent(std::cout, "btn_speed", v.btn_speed.caption);
+    PrintEvent(s.out, "btn_speed", v.btn_speed.caption);
   } else if (cmd == "speedtest") {
     s.latency->ShowSpeedTestWindow();
     for (const auto& l : s.latency->speedTest.list)
-      PrintEvent(std::cout, "speedtest", l);
+      PrintEvent(s.out, "speedtest", l);
   } else if (cmd == "label") {
-    PrintEvent(std::cout, "linelabel", v.linelabel.text);
+    PrintEvent(s.out, "linelabel", v.linelabel.text);
   } else if (cmd == "mode" && (arg == "1" || arg == "2") && s.vpn) {
     arg == "1" ? s.vpn->rb_pptpClick() : s.vpn->rb_lp2pClick();
-    PrintEvent(std::cout, "protocollabel", v.captions["protocollabel"]);
+    PrintEvent(s.out, "protocollabel", v.captions["protocollabel"]);
   } else if (cmd == "connect" && s.vpn) {
     s.vpn->btn_connClick();
-    PrintEvent(std::cout, "status", v.statuslabel.text);
+    PrintEvent(s.out, "status", v.statuslabel.text);
   } else if (cmd == "disconnect" && s.vpn) {
     s.vpn->btn_disconnClick();
-    PrintEvent(std::cout, "status", v.statuslabel.text);
+    PrintEvent(s.out, "status", v.statuslabel.text);
   } else if (cmd == "status") {
-    PrintEvent(std::cout, "status", v.statuslabel.text);
-    PrintEvent(std::cout, "datalabel", v.datalabel.text);
-    PrintEvent(std::cout, "jiasulabel", v.jiasulabel.text);
-    PrintEvent(std::cout, "accelerating", s.ctx.accelerating ? "yes" : "no");
-    if (s.vpn) PrintEvent(std::cout, "state", std::to_string(s.vpn->lastState()));
+    PrintEvent(s.out, "status", v.statuslabel.text);
+    PrintEvent(s.out, "datalabel", v.datalabel.text);
+    PrintEvent(s.out, "jiasulabel", v.jiasulabel.text);
+    PrintEvent(s.out, "accelerating", s.ctx.accelerating ? "yes" : "no");
+    if (s.vpn) PrintEvent(s.out, "state", std::to_string(s.vpn->lastState()));
   } else if (cmd == "wait" && toInt(arg, n)) {
     s.loop.pumpFor(n);
   } else {
-    PrintEvent(std::cout, "error", "unknown command: " + line);
+    PrintEvent(s.out, "error", "unknown command: " + line);
   }
   s.loop.processPending();
   return true;

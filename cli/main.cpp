@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "base/SystemEventLoop.h"
 #include "cli/ClientSession.h"
 #include "cli/NetworkCommands.h"
 #include "cli/SessionCommands.h"
@@ -19,7 +20,7 @@
 #include "client/core/Language.h"
 #include "client/core/Utf8.h"
 #include "client/login/LoginWindow.h"
-#include "platform/linux/FileRegistry.h"
+#include "client/wiring/Backends.h"
 #include "platform/linux/SignalWatcher.h"
 
 namespace {
@@ -29,7 +30,7 @@ using namespace varonel;
 void usage(std::ostream& out) {
   out << "usage: dravik-cli [options] COMMAND [ARGS]\n"
          "options: --platform linux|sim   --state-dir DIR   --code-page NAME (default GBK)\n"
-         "         --dial pppd|tun|sim   --sim-network FILE\n"
+         "         --dial pppd|tun|sim   --sim-network FILE   --verbose (print the failures carried on after)\n"
          "         --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
          "         --account-host H[:P] --game-host H[:P]\n"
          "commands:\n"
@@ -146,10 +147,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "registry") {
-    FileRegistry reg(options.stateDir.empty() ? FileRegistry::defaultPaths()
-                                              : FileRegistry::Paths{options.stateDir + "/user/registry.json",
-                                                                    options.stateDir + "/machine/registry.json"});
-    for (const auto& p : reg.problems())
+    std::vector<std::string> problems;
+    const auto registry = MakeRegistry(options, &problems);
+    const Registry& reg = *registry;
+    for (const auto& p : problems)
       std::cerr << "dravik-cli: " << p << "\n";
     for (Hive h : {Hive::CurrentUser, Hive::LocalMachine}) {
       const std::string key = h == Hive::CurrentUser ? kUserKey : kMachineKey;
@@ -203,49 +204,25 @@ int login(const FrontOptions& options, const std::vector<std::string>& args) {
   if (::isatty(STDIN_FILENO)) std::cerr << "Password: " << std::flush;
   const std::string password = readPasswordLine();
 
+  SystemEventLoop loop;
+  ThreadTaskRunner workers;
+  ConsoleLog log(std::cerr, options.verbose);
   std::unique_ptr<ClientSession> session;
   // Created before any other thread, so that the signals reach only this watcher.
   SignalWatcher signals([&session](int) {
     if (session) session->loop.post([s = session.get()] { s->main->terminateBySignal(); });
   });
-  session = std::make_unique<ClientSession>(options);
+  session = std::make_unique<ClientSession>(options, loop, workers, log);
   ClientSession& s = *session;
   if (!s.error.empty()) {
     std::cerr << "dravik-cli: " << s.error << "\n";
     return 2;
   }
-  for (const auto& p : s.platform.registryProblems)
+  for (const auto& p : s.runtime->registryProblems())
     std::cerr << "dravik-cli: " << p << "\n";
   s.acceptUpdate = acceptUpdate;
-  s.runLogin = [&] {
-    LoginWindow w(*s.services, *s.main);
-    w.onStatusChanged = [](const LoginView& v) {
-      PrintEvent(std::cout, "status", v.Label3.visible ? v.Label3.text : "");
-    };
-    w.FormShow();
-    w.view.edt_user.text = user;
-    w.view.edt_pass.text = password;
-    // Running the login command is accepting the user agreement and the privacy policy.
-    w.view.myagree.checked = true;
-    if (remember) w.view.chkpass.checked = true;
-    w.btn_loginClick();
-    if (!w.view.closed) w.btn_exitClick();
-  };
-  if (!StartClient(*s.services, *s.main)) return 1;
-  const ClientContext& c = s.ctx;
-  const MainView& m = s.main->view;
-  PrintEvent(std::cout, "userName", c.userName);
-  PrintEvent(std::cout, "remainstr", c.user.remainstr);
-  PrintEvent(std::cout, "realname", m.userrzlabel.text);
-  PrintEvent(std::cout, "versioninfo", m.versioninfolabel.text);
-  PrintEvent(std::cout, "localip", m.localiplabel.text);
-  PrintEvent(std::cout, "webdomainname", c.domains.webdomainname);
-  PrintEvent(std::cout, "web2domainname", c.domains.web2domainname);
-  PrintEvent(std::cout, "sysdomainname", c.domains.sysdomainname);
-  PrintEvent(std::cout, "sys2domainname", c.domains.sys2domainname);
-  PrintEvent(std::cout, "ipdomainname", c.domains.ipdomainname);
-  PrintEvent(std::cout, "wapdomainname", c.domains.wapdomainname);
-  PrintEvent(std::cout, "sysdomainname2", c.domains.sysdomainname2);
+  if (!s.start(user, password, remember)) return 1;
+  s.printAccount();
   if (args[0] == "run") {
     // The main window's show sequence runs 100 ms after the window appears.
     s.loop.pumpFor(150);
@@ -253,5 +230,5 @@ int login(const FrontOptions& options, const std::vector<std::string>& args) {
     RunSessionCommands(s, std::cin);
   }
   s.main->close();
-  return c.loggedIn ? 0 : 1;
+  return s.ctx.loggedIn ? 0 : 1;
 }

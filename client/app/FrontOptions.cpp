@@ -29,6 +29,10 @@ FrontOptions ParseFrontOptions(const std::vector<std::string>& args) {
         value("--dial", o.dial) || value("--sim-network", o.simNetwork)) {
       continue;
     }
+    if (a[i] == "--verbose") {
+      o.verbose = true;
+      continue;
+    }
     o.rest.push_back(a[i]);
   }
   if (o.error.empty() && o.platform != "linux" && o.platform != "sim") {

@@ -15,6 +15,7 @@ struct FrontOptions {
   std::string codePage = "GBK";   // code page of the service's bodies
   std::string dial;               // RAS backend: "pppd", "tun" or "sim"; empty: the platform's default
   std::string simNetwork;         // the declared network of the sim and tun dial backends
+  bool verbose = false;           // --verbose: the console front prints the failures it carried on after
   std::vector<std::string> rest;  // everything else, in order
   std::string error;              // empty when the options were understood
 };

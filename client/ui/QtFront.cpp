@@ -8,15 +8,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
-#include "client/app/ClientApp.h"
 #include "client/login/LoginWindow.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/LoginDialog.h"
 #include "client/ui/MainWindowQt.h"
 #include "client/ui/UpdatePromptDialog.h"
-#include "client/wiring/ClientParts.h"
 #include "platform/linux/LinuxSystemInfo.h"
-#include "platform/sim/SimSystemInfo.h"
 
 namespace varonel {
 
@@ -34,47 +31,56 @@ class PrintingShell : public Shell {
 };
 }  // namespace
 
-QtFront::QtFront(const FrontOptions& options, std::string& error) : m_platform(MakePlatformParts(options)) {
-  for (const auto& p : m_platform.registryProblems)
+QtFront::QtFront(const FrontOptions& options, std::string& error) : m_log(DesktopLogPath(options)) {
+  m_runtime = makeRuntime(options);
+  error = m_runtime->error();
+  for (const auto& p : m_runtime->registryProblems()) {
     std::cerr << "dravik: " << p << "\n";
-  if (auto* sys = dynamic_cast<LinuxSystemInfo*>(m_platform.system.get())) {
+    m_log.write(p);
+  }
+  m_prompts.parent = [this]() -> QWidget* { return m_mainQt.get(); };
+}
+
+std::unique_ptr<ClientRuntime> QtFront::makeRuntime(const FrontOptions& options) {
+  Backends backends = MakeBackends(options, m_loop);
+  if (auto* sys = dynamic_cast<LinuxSystemInfo*>(backends.system.get())) {
     sys->setBrowserVersion(BrowserWidget::engineVersion());
   }
-  Shell* shell = m_platform.shell.get();
+  Shell* shell = backends.shell.get();
   if (!shell) {
     m_simShell = std::make_unique<PrintingShell>();
     shell = m_simShell.get();
   }
-  m_services =
-      std::make_unique<Services>(Services{ctx, m_loop, *m_platform.registry, *m_platform.http, *shell, m_prompts, *this,
-                                          *m_platform.system, m_workers, m_random, options.hosts});
-  m_main = std::make_unique<MainWindow>(*m_services, [](int code) {
-    // The process ends here, at once: every change to the system has been undone by now.
-    std::fflush(nullptr);
-    ::_exit(code);
-  });
-  m_parts = std::make_unique<ClientParts>(*m_services, *m_main, options, error);
-  m_prompts.parent = [this]() -> QWidget* { return m_mainQt.get(); };
+  return std::make_unique<ClientRuntime>(std::move(backends),
+                                         FrontParts{m_loop, m_prompts, *this, m_workers, m_random, m_log, *shell,
+                                                    [](int code) {
+                                                      // The process ends here, at once: every change to the
+                                                      // system has been undone by now.
+                                                      std::fflush(nullptr);
+                                                      ::_exit(code);
+                                                    }},
+                                         options.hosts);
 }
 
 QtFront::~QtFront() = default;
 
 bool QtFront::start() {
-  m_mainQt = std::make_unique<MainWindowQt>(*m_main, m_parts->lines.get(), m_parts->latency.get(), m_parts->vpn.get());
+  ClientRuntime& r = *m_runtime;
+  m_mainQt = std::make_unique<MainWindowQt>(*r.main, r.lines.get(), r.latency.get(), r.vpn.get());
   m_prompts.showBalloon = [this](const std::string& title, const std::string& text) {
     if (m_mainQt && m_mainQt->tray()) {
       m_mainQt->tray()->showMessage(QString::fromStdString(title), QString::fromStdString(text),
                                     QSystemTrayIcon::Information, 10000);
     }
   };
-  if (!StartClient(*m_services, *m_main)) return false;
+  if (!r.start()) return false;
   m_mainQt->render();
   m_mainQt->show();
   return true;
 }
 
 void QtFront::showLogin() {
-  LoginWindow logic(*m_services, *m_main);
+  LoginWindow logic(*m_runtime->services, *m_runtime->main);
   LoginDialog dialog(logic);
   dialog.exec();
   if (!logic.view.closed) logic.btn_exitClick();

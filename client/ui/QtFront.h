@@ -6,12 +6,11 @@
 #include "client/app/MainWindow.h"
 #include "client/ui/QtEventLoop.h"
 #include "client/ui/QtPrompts.h"
-#include "client/wiring/PlatformParts.h"
+#include "client/wiring/ClientRuntime.h"
 
 namespace varonel {
 
 class MainWindowQt;
-class ClientParts;
 
 // The desktop client: the platform, the services and the windows, wired together.
 class QtFront : public Windows {
@@ -27,20 +26,20 @@ class QtFront : public Windows {
   void setClipboardText(const std::string& text) override;
   UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
 
-  MainWindow& mainLogic() { return *m_main; }
+  MainWindow& mainLogic() { return *m_runtime->main; }
   MainWindowQt* mainWindow() { return m_mainQt.get(); }
-  ClientContext ctx;
+  ClientRuntime& runtime() { return *m_runtime; }
 
  private:
-  PlatformParts m_platform;
-  std::unique_ptr<Shell> m_simShell;
+  std::unique_ptr<ClientRuntime> makeRuntime(const FrontOptions& options);
+
+  FileLog m_log;
   QtEventLoop m_loop;
   QtPrompts m_prompts;
   ThreadTaskRunner m_workers;
   StdRandom m_random;
-  std::unique_ptr<Services> m_services;
-  std::unique_ptr<MainWindow> m_main;
-  std::unique_ptr<ClientParts> m_parts;
+  std::unique_ptr<Shell> m_simShell;
+  std::unique_ptr<ClientRuntime> m_runtime;
   std::unique_ptr<MainWindowQt> m_mainQt;
 };
 

@@ -1,0 +1,44 @@
+#include "client/wiring/ClientRuntime.h"
+
+#include "client/app/ClientApp.h"
+#include "client/netcfg/NetcfgHooks.h"
+
+namespace varonel {
+
+ClientRuntime::ClientRuntime(Backends backends, FrontParts front, const HostConfig& hosts)
+    : m_backends(std::move(backends)), m_log(front.log) {
+  Backends& b = m_backends;
+  services =
+      std::make_unique<Services>(Services{ctx, front.loop, *b.registry, *b.http, front.shell, front.prompts,
+                                          front.windows, *b.system, front.workers, front.random, hosts, front.log});
+  main = std::make_unique<MainWindow>(*services, std::move(front.endProcess));
+  lines = std::make_unique<LinesWindow>(*services, *main);
+  latency = std::make_unique<LatencyTester>(*services, *main, *lines, *b.pinger);
+  NetworkBackends& n = b.network;
+  netcfg = std::make_unique<Netcfg>(*services, NetcfgBackends{*n.net.ip, *n.net.dns, *n.net.resolver, n.journal.get()},
+                                    main->view.jiasulabel);
+  if (b.ras) {
+    vpn = std::make_unique<VpnWindow>(*services, *main,
+                                      VpnWindow::Parts{*lines, latency.get(), *netcfg, *b.ras, *b.processes,
+                                                       *b.serviceControl, L2tpProfile::linuxDaemon()});
+  }
+  installHooks();
+}
+
+ClientRuntime::~ClientRuntime() = default;
+
+void ClientRuntime::installHooks() {
+  InstallLinesHooks(*main, *lines);
+  lines->onSingleLineTest = [this] { latency->PingSelectedLine(); };
+  InstallNetcfgHooks(*main, *netcfg);
+  if (vpn) {
+    InstallVpnHooks(*main, *vpn);
+    if (m_backends.network.tunnelUp) vpn->hooks.linkUp = m_backends.network.tunnelUp;
+  }
+}
+
+bool ClientRuntime::start() {
+  return StartClient(*services, *main);
+}
+
+}  // namespace varonel

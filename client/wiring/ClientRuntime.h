@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/EventLoop.h"
+#include "base/Log.h"
+#include "base/TaskRunner.h"
+#include "client/app/MainWindow.h"
+#include "client/core/Services.h"
+#include "client/lines/window/LatencyTester.h"
+#include "client/lines/window/LinesWindow.h"
+#include "client/netcfg/Netcfg.h"
+#include "client/vpn/VpnWindow.h"
+#include "client/wiring/Backends.h"
+
+namespace varonel {
+
+// What a front brings to the client: its event loop, how it asks and shows things, its worker threads, its log, and
+// how the process ends. The runtime keeps references; they must outlive it.
+struct FrontParts {
+  EventLoop& loop;
+  Prompts& prompts;
+  Windows& windows;
+  TaskRunner& workers;
+  Random& random;
+  Log& log;
+  Shell& shell;                         // what the client opens goes through it (the front may wrap the backends')
+  std::function<void(int)> endProcess;  // ends the process with that code; in production it does not return
+};
+
+// The one client both fronts create and drive: the backends, the services, the main window and its subsystems
+// (lines, latency, routing and DNS, the connection), with every step of the main window's life put in place here.
+class ClientRuntime {
+ public:
+  ClientRuntime(Backends backends, FrontParts front, const HostConfig& hosts);
+  ~ClientRuntime();
+
+  // A backend could not be made; the subsystems that need it are missing. Empty when the client can run.
+  const std::string& error() const { return m_backends.error; }
+  // Settings files that were damaged and set aside, one sentence each.
+  const std::vector<std::string>& registryProblems() const { return m_backends.registryProblems; }
+
+  // The start sequence; false when the process ended during it (no successful login).
+  bool start();
+
+  ClientContext ctx;
+  std::unique_ptr<Services> services;
+  std::unique_ptr<MainWindow> main;
+  std::unique_ptr<LinesWindow> lines;
+  std::unique_ptr<LatencyTester> latency;
+  std::unique_ptr<Netcfg> netcfg;
+  std::unique_ptr<VpnWindow> vpn;  // null when the dialer could not be made
+
+  Backends& backends() { return m_backends; }
+
+ private:
+  void installHooks();
+
+  Backends m_backends;
+  Log& m_log;
+};
+
+}  // namespace varonel
