@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,26 +16,53 @@ class TaskRunner {
   virtual void run(std::function<void()> work) = 0;
 };
 
-// A thread per task; the destructor waits for the tasks still running.
+// A thread per task; the destructor waits for the tasks still running. A finished task's thread is joined and
+// dropped when the next task starts, so a long run keeps only the threads that are still working.
 class ThreadTaskRunner : public TaskRunner {
  public:
   ~ThreadTaskRunner() override {
-    std::vector<std::thread> threads;
+    std::vector<Worker> workers;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      threads.swap(m_threads);
+      workers.swap(m_workers);
     }
-    for (auto& t : threads)
-      t.join();
+    for (auto& w : workers)
+      w.thread.join();
   }
   void run(std::function<void()> work) override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_threads.emplace_back(std::move(work));
+    reapFinished();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    m_workers.push_back(Worker{std::thread([work = std::move(work), finished] {
+                                 work();
+                                 finished->store(true);
+                               }),
+                               finished});
+  }
+  // Threads kept: those still running, and finished ones not yet joined.
+  std::size_t threadCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_workers.size();
   }
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  void reapFinished() {
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+      if (it->finished->load()) {
+        it->thread.join();
+        it = m_workers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   std::mutex m_mutex;
-  std::vector<std::thread> m_threads;
+  std::vector<Worker> m_workers;
 };
 
 // Runs the task at once on the caller's thread: deterministic tests.

@@ -139,7 +139,8 @@ std::uint32_t PppdRasPhonebook::getCredentials(const std::string& name, RasCrede
     out.szUserName = j->value("szUserName", "");
     out.szPassword = j->value("szPassword", "");
     out.szDomain = j->value("szDomain", "");
-  } catch (...) {
+  } catch (const nlohmann::json::exception&) {
+    // A damaged credentials file reads as an entry without stored credentials.
     out = RasCredentials{};
   }
   return 0;

@@ -25,7 +25,7 @@ bool readMember(const json& j, const char* name, T& field, std::string& reason) 
     }
     field = it->template get<T>();
     return true;
-  } catch (...) {
+  } catch (const std::exception&) {
     reason = std::string("member \"") + name + "\" has the wrong type";
     return false;
   }

@@ -123,21 +123,33 @@ TEST_F(Latency, SelectedLineLabelShowsTheDelayInChineseOnly) {
 }
 
 TEST_F(Latency, SmartPassKeepsTheFirstOfEqualBestsAndSilentLinesReadTenThousand) {
-  RowTable<ps> vt2;
+  auto pass = std::make_shared<SmartPass>();
   for (const char* n : {"mute", "slow", "fast", "n0"})
-    vt2.rows.push_back(row(n));
+    pass->rows.rows.push_back(row(n));
   pinger.setReply("127.0.1.0", 10);  // "n0" ties with "fast"
-  std::atomic<bool> running{true};
-  SmartBest best;
   bool done = false;
-  tester.PingSmartRows(vt2, running, best, [&] { done = true; });
+  tester.PingSmartRows(pass, [&] { done = true; });
   complete();
   EXPECT_TRUE(done);
-  EXPECT_EQ(vt2.rows[0].delay, "10000");
-  EXPECT_EQ(vt2.rows[1].delay, "45");
-  EXPECT_EQ(best.delay, 9);
-  EXPECT_EQ(best.name, "fast");
-  EXPECT_EQ(best.ip, "127.0.0.1");
+  EXPECT_EQ(pass->rows.rows[0].delay, "10000");
+  EXPECT_EQ(pass->rows.rows[1].delay, "45");
+  EXPECT_EQ(pass->best.delay, 9);
+  EXPECT_EQ(pass->best.name, "fast");
+  EXPECT_EQ(pass->best.ip, "127.0.0.1");
+}
+
+TEST_F(Latency, ASmartPassGivenUpByItsCallerStillTakesItsLateAnswers) {
+  std::weak_ptr<SmartPass> watch;
+  {
+    auto pass = std::make_shared<SmartPass>();
+    pass->rows.rows.push_back(row("fast"));
+    watch = pass;
+    tester.PingSmartRows(pass);
+  }
+  // The caller's pass is gone; the echo in flight keeps it until its answer is handled.
+  ASSERT_FALSE(watch.expired());
+  complete();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(SpeedTestWindow, SevenEchoesInTheThreeFormats) {

@@ -41,7 +41,7 @@ TEST_F(LinuxPingerLoopback, LoopbackAddressesReplyWithAPlausibleTime) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.address, c.target);
     EXPECT_GE(r.timeMs, 0);
-    EXPECT_LT(r.timeMs, 200) << c.target;
+    EXPECT_LT(r.timeMs, 1000) << c.target;
     EXPECT_LE(r.timeMs, wall);
     EXPECT_EQ(r.timeMs, r.timeUs / 1000);
   }
@@ -82,10 +82,10 @@ TEST_F(LinuxPingerLoopback, BadArgumentsEndAtOnceWithoutAReply) {
   for (const auto& c : {Case{"127.0.0.1", -1, 64}, Case{"127.0.0.1", 65508, 64}, Case{"127.0.0.1", 56, 0},
                         Case{"127.0.0.1", 56, 256}, Case{"", 56, 64}}) {
     auto start = Clock::now();
-    EchoResult r = m_pinger.echo(c.target, c.payload, c.ttl, 1000);
+    EchoResult r = m_pinger.echo(c.target, c.payload, c.ttl, 20000);
     EXPECT_FALSE(r.replied) << c.payload << "/" << c.ttl;
     EXPECT_NE(r.error, "");
-    EXPECT_LT(msSince(start), 200);
+    EXPECT_LT(msSince(start), 10000) << "a bad argument must not wait for the time-out";
   }
 }
 

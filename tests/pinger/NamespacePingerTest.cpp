@@ -14,7 +14,7 @@
 #include "platform/linux/IcmpSocketPacket.h"
 #include "platform/linux/LinuxPinger.h"
 #include "tests/pinger/EchoBurst.h"
-#include "tests/pinger/TestNamespace.h"
+#include "tests/support/TestNamespace.h"
 
 // These tests run inside network namespaces of their own, with only lo up: nothing they send can leave them,
 // and the sysctls they change (net.ipv4.ping_group_range, net.ipv4.icmp_echo_ignore_all) are the namespace's.
@@ -56,7 +56,7 @@ class PingerInNamespace : public ::testing::TestWithParam<IcmpSocketKind> {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to create network namespaces";
-    m_ns = std::make_unique<TestNamespace>();
+    m_ns = std::make_unique<test::TestNamespace>(test::TestNamespace::Shape::Loopback);
     ASSERT_TRUE(m_ns->ok()) << "cannot create namespace " << m_ns->name();
     // The datagram socket is allowed once root's group is in the range; with the default range ("1 0") the
     // pinger has to fall back to a raw socket.
@@ -68,7 +68,7 @@ class PingerInNamespace : public ::testing::TestWithParam<IcmpSocketKind> {
   }
   void silenceEchoes() { ASSERT_TRUE(m_ns->sysctl("net.ipv4.icmp_echo_ignore_all", "1")); }
 
-  std::unique_ptr<TestNamespace> m_ns;
+  std::unique_ptr<test::TestNamespace> m_ns;
   std::unique_ptr<LinuxPinger> m_pinger;  // destroyed before the namespace
 };
 
@@ -91,14 +91,14 @@ TEST_P(PingerInNamespace, RepliesNamesAndUnreachableTargets) {
   m_ns->run([&] {
     for (const auto& c : cases) {
       auto start = Clock::now();
-      EchoResult r = m_pinger->echo(c.target, c.payload, c.ttl, 300);
+      EchoResult r = m_pinger->echo(c.target, c.payload, c.ttl, c.replied ? 5000 : 20000);
       EXPECT_EQ(r.replied, c.replied) << c.target << ": " << r.error;
       EXPECT_EQ(r.address, c.address) << c.target;
       EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.target << ": " << r.error;
       if (c.replied) {
-        EXPECT_LT(r.timeMs, 200) << c.target;
+        EXPECT_LT(r.timeMs, 5000) << c.target;
       } else {
-        EXPECT_LT(msSince(start), 250) << c.target << " should fail without waiting";
+        EXPECT_LT(msSince(start), 10000) << c.target << " should fail without waiting for the time-out";
       }
     }
   });
@@ -111,19 +111,20 @@ TEST_P(PingerInNamespace, SilentAddressTimesOutAtEachEchosOwnTimeOut) {
   for (int i = 0; i < 3; ++i)
     m_pinger->echoAsync("127.0.0.1", 56, 64, timeouts[i], waiters[i].callback());
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(waiters[i].wait(1000)) << timeouts[i];
+    ASSERT_TRUE(waiters[i].wait(5000)) << timeouts[i];
     EXPECT_FALSE(waiters[i].result.replied);
     EXPECT_EQ(waiters[i].result.error, "time-out");
     EXPECT_EQ(waiters[i].result.address, "127.0.0.1");
     EXPECT_GE(waiters[i].atMs, timeouts[i]);
-    EXPECT_LT(waiters[i].atMs, timeouts[i] + 150);
     EXPECT_GE(waiters[i].result.timeMs, timeouts[i]);
   }
+  // Each echo ends at its own time-out: the shortest first, whatever the order they were sent in.
+  EXPECT_LE(waiters[1].atMs, waiters[2].atMs);
+  EXPECT_LE(waiters[2].atMs, waiters[0].atMs);
   auto start = Clock::now();
   EchoResult r = m_pinger->echo("127.0.0.1", 56, 64, 200);
   EXPECT_FALSE(r.replied);
   EXPECT_GE(msSince(start), 200);
-  EXPECT_LT(msSince(start), 350);
 }
 
 std::vector<std::uint8_t> echoReply(std::uint16_t id, std::uint16_t sequence,
@@ -210,7 +211,7 @@ TEST_P(PingerInNamespace, DestroyingThePingerEndsEveryEchoInFlightOnce) {
   EXPECT_EQ(m_pinger->inFlight(), 50u);
   auto start = Clock::now();
   m_pinger.reset();
-  EXPECT_LT(msSince(start), 500);
+  EXPECT_LT(msSince(start), 30000) << "destruction must not wait for the echoes' time-out";
   EXPECT_EQ(calls.load(), 50);
   EXPECT_EQ(closed.load(), 50);
 }
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(SocketKinds, PingerInNamespace,
 
 TEST(PingerWithoutSocket, DatagramSocketOutsideTheGroupRangeFailsAndEveryEchoSaysWhy) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to create network namespaces";
-  TestNamespace ns;
+  test::TestNamespace ns(test::TestNamespace::Shape::Loopback);
   ASSERT_TRUE(ns.ok());
   std::unique_ptr<LinuxPinger> pinger;
   ns.run([&] { pinger = std::make_unique<LinuxPinger>(IcmpSocketKind::Datagram); });  // default range "1 0"

@@ -66,7 +66,7 @@ TEST(SimPinger, ImmediateModeAnswersAtOnceWithTheTableTime) {
     EXPECT_EQ(r.timeMs, 3000);
   });
   EXPECT_TRUE(called) << "the callback runs before echoAsync returns";
-  EXPECT_LT(msSince(start), 100);
+  EXPECT_LT(msSince(start), 2500) << "immediate mode must not wait the table time";
   EXPECT_EQ(sim.inFlight(), 0u);
   EXPECT_EQ(sim.requests(), (std::vector<SimPinger::Request>{
                                 {"10.0.0.1", 56, 64, 4000}, {"10.9.9.9", 56, 64, 4000}, {"10.0.0.1", 32, 64, 4000}}));

@@ -127,30 +127,29 @@ void LatencyTester::PingSelectedLine() {
   });
 }
 
-void LatencyTester::PingSmartRows(RowTable<ps>& rows, const std::atomic<bool>& running, SmartBest& best,
-                                  std::function<void()> done) {
+void LatencyTester::PingSmartRows(std::shared_ptr<SmartPass> pass, std::function<void()> done) {
   auto pending = std::make_shared<int>(0);
   auto doneFn = std::make_shared<std::function<void()>>(std::move(done));
   EventLoop& loop = m_s.loop;
   auto alive = m_alive;
   std::vector<std::pair<std::uint64_t, std::string>> targets;
-  for (const auto& r : rows.rows)
+  for (const auto& r : pass->rows.rows)
     targets.emplace_back(r.rowId, r.ip);
   for (const auto& [id, ip] : targets) {
-    if (!running) break;
+    if (!pass->running) break;
     ++*pending;
     m_pinger.echoAsync(ip, kPayload, kTtl, 1000,
-                       [this, &loop, &rows, &best, alive, pending, doneFn, id = id](const EchoResult& r) {
-                         loop.post([this, &rows, &best, alive, pending, doneFn, id, r] {
+                       [this, &loop, pass, alive, pending, doneFn, id = id](const EchoResult& r) {
+                         loop.post([this, pass, alive, pending, doneFn, id, r] {
                            if (!*alive) return;
                            // The measurement and the best-result update are one step on the UI thread.
-                           if (ps* row = rowById(rows, id)) {
+                           if (ps* row = rowById(pass->rows, id)) {
                              const int delay = r.replied ? ShownDelay(r.timeMs) : 10000;
                              row->delay = std::to_string(delay);
-                             if (delay < best.delay) {
-                               best.delay = delay;
-                               best.name = row->name;
-                               best.ip = row->ip;
+                             if (delay < pass->best.delay) {
+                               pass->best.delay = delay;
+                               pass->best.name = row->name;
+                               pass->best.ip = row->ip;
                              }
                            }
                            if (--*pending == 0 && *doneFn) (*doneFn)();

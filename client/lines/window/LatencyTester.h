@@ -27,6 +27,14 @@ struct SmartBest {
   std::string ip;
 };
 
+// One pass of the smart choice: its own rows (`vt2`), the flag that stops it, and the best line so far. Shared with
+// the echoes in flight, so that a pass given up by its caller is still there when the last answer comes back.
+struct SmartPass {
+  RowTable<ps> rows;
+  std::atomic<bool> running{true};
+  SmartBest best;
+};
+
 // Latency measurements of the lines: the batch test of every row of `vt1`, the label test of the selected line,
 // the smart-choice pass over `vt2`, and the speed-test window. Echo results come back on the pinger's threads and
 // are handed to the UI thread, where rows are found by their id; a row rebuilt meanwhile simply gets nothing.
@@ -45,10 +53,9 @@ class LatencyTester {
   void stopBatchForConnection();
   // The single-line label test of the focused row.
   void PingSelectedLine();
-  // One pass of the smart choice over `rows` while `running` holds; `best` is updated on the UI thread.
-  // `done` runs on the UI thread when every queued echo of the pass has come back.
-  void PingSmartRows(RowTable<ps>& rows, const std::atomic<bool>& running, SmartBest& best,
-                     std::function<void()> done = nullptr);
+  // One pass of the smart choice over the pass's rows while its `running` holds; its `best` is updated on the UI
+  // thread. `done` runs on the UI thread when every queued echo of the pass has come back.
+  void PingSmartRows(std::shared_ptr<SmartPass> pass, std::function<void()> done = nullptr);
   // The speed-test window for the selected line ("单个测速", `cesu`, "重新测试").
   void ShowSpeedTestWindow();
 
