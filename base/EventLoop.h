@@ -28,6 +28,9 @@ class EventLoop {
   virtual void post(std::function<void()> task) = 0;
   // Waits ms milliseconds while handling events (re-entrant); returns early once terminating() is set.
   virtual void pumpFor(int ms) = 0;
+  // Like pumpFor, but also returns as soon as done() holds; done() is looked at after every posted task and timer
+  // handler that ran, so a worker's posted result ends the wait at once. Returns done().
+  virtual bool pumpForUntil(int ms, const std::function<bool()>& done) = 0;
   // Handles what is queued now, then returns.
   virtual void processPending() = 0;
   // Monotonic milliseconds.
@@ -46,6 +49,18 @@ inline void PumpWait(EventLoop& loop, int ms) {
     return;
   }
   loop.pumpFor(ms);
+}
+
+// A wait for a value that another handler or a worker fills: handles events until done() holds, for at most
+// totalMs milliseconds (less when the application is terminating). A value already there means no wait at all.
+// Returns done().
+inline bool PumpUntil(EventLoop& loop, int totalMs, const std::function<bool()>& done) {
+  if (done()) return true;
+  if (totalMs <= 0 || loop.terminating()) {
+    loop.processPending();
+    return done();
+  }
+  return loop.pumpForUntil(totalMs, done);
 }
 
 }  // namespace varonel

@@ -92,14 +92,16 @@ void ScheduledEventLoop::fire(const std::shared_ptr<TimerRec>& t) {
   keep->firing = false;
 }
 
-void ScheduledEventLoop::pumpUntil(std::int64_t deadline, bool stopOnTerminate) {
+void ScheduledEventLoop::pumpUntil(std::int64_t deadline, bool stopOnTerminate, const std::function<bool()>* done) {
   for (;;) {
-    runPosted();
+    const bool handled = runPosted();
+    if (done && handled && (*done)()) return;
     if (stopOnTerminate && (terminating() || stopRequested())) return;
     auto t = nextDueTimer();
     const std::int64_t now = currentMs();
     if (t && t->due <= now) {
       fire(t);
+      if (done && (*done)()) return;
       continue;
     }
     if (now >= deadline) return;
@@ -112,6 +114,11 @@ void ScheduledEventLoop::pumpUntil(std::int64_t deadline, bool stopOnTerminate) 
 
 void ScheduledEventLoop::pumpFor(int ms) {
   pumpUntil(currentMs() + std::max(ms, 0), true);
+}
+
+bool ScheduledEventLoop::pumpForUntil(int ms, const std::function<bool()>& done) {
+  pumpUntil(currentMs() + std::max(ms, 0), true, &done);
+  return done();
 }
 
 void ScheduledEventLoop::processPending() {

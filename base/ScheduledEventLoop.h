@@ -26,6 +26,7 @@ class ScheduledEventLoop : public EventLoop {
   std::unique_ptr<Timer> createTimer(std::function<void()> onTick) override;
   void post(std::function<void()> task) override;
   void pumpFor(int ms) override;
+  bool pumpForUntil(int ms, const std::function<bool()>& done) override;
   void processPending() override;
   void terminate() override;
   bool terminating() const override { return m_terminating.load(); }
@@ -37,8 +38,9 @@ class ScheduledEventLoop : public EventLoop {
   struct TimerRec;
   class TimerHandle;
 
-  // Runs events until the clock reaches deadline (or terminating, when stopOnTerminate).
-  void pumpUntil(std::int64_t deadline, bool stopOnTerminate);
+  // Runs events until the clock reaches deadline (or terminating, when stopOnTerminate), or until done (when given)
+  // holds after a handled event.
+  void pumpUntil(std::int64_t deadline, bool stopOnTerminate, const std::function<bool()>* done = nullptr);
   // A subclass's own reason to end the current pump early (checked with terminating()).
   virtual bool stopRequested() const { return false; }
   // Clock of the subclass, in the same unit as ticks().

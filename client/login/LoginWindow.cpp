@@ -15,6 +15,10 @@ constexpr const char* kPlaceholderPage =
     "about:<head><title>vr</title><body style=\"background:#353b4a;\"><br><p "
     "style=\"text-align:center;font-size:18px;color:#ffffff\">正在加载中...</p></body>";
 
+// The wait for the domain check's web host when the window shows.
+constexpr int kDomainWaitSteps = 5;
+constexpr int kDomainWaitStepMs = 300;
+
 std::optional<int> parseIndex(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   int v = 0;
@@ -48,6 +52,8 @@ LoginWindow::LoginWindow(Services& services, MainFrame& main)
     } else {
       view.lang.itemIndex = 0;
     }
+  } else {
+    m_s.log.failure("login: reading the saved choices", reg.lastError());
   }
   view.caption = m_s.ctx.applicationTitle;
   view.userservice.color = view.userprivacy.color = colors::kYellow;
@@ -108,14 +114,20 @@ void LoginWindow::FormShow() {
   const auto& def = EndpointOf(Endpoint::DomainCheck);
   HttpClient& http = m_s.http;
   EventLoop& loop = m_s.loop;
-  m_domainCheck->start([&http, &loop, &ctx, url, timeout = def.readTimeoutMs] {
+  Log& log = m_s.log;
+  m_domainCheck->start([&http, &loop, &ctx, &log, url, timeout = def.readTimeoutMs] {
     HttpReply reply = http.postForm(url, {std::string("checkcode=") + kDomainCheckCode}, timeout);
-    if (!reply.ok || reply.body.empty()) return;
+    if (!reply.ok || reply.body.empty()) {
+      log.failure("login: domain check", reply.ok ? "empty reply" : reply.error);
+      return;
+    }
     // The three values are whole-string replacements made on the UI thread.
-    loop.post([&ctx, body = reply.body] { ReadDomainCheckReply(body, ctx); });
+    loop.post([&ctx, &log, body = reply.body] {
+      if (!ReadDomainCheckReply(body, ctx)) log.failure("login: domain check", "the reply is not a JSON object");
+    });
   });
-  for (int i = 0; i < 5 && ctx.domains.webdomainname.empty(); ++i)
-    PumpWait(m_s.loop, 300);
+  // Up to five looks 300 ms apart; the answer ends the wait as soon as it is in.
+  PumpUntil(m_s.loop, kDomainWaitSteps * kDomainWaitStepMs, [&ctx] { return !ctx.domains.webdomainname.empty(); });
   UseSeedHostIfEmpty(ctx.domains.webdomainname, m_s.hosts);
   view.wb1.navigate(EndpointUrl(Endpoint::LoginBanner, ctx.domains, m_s.hosts));
 }
@@ -151,9 +163,10 @@ void LoginWindow::closeWindow() {
 
 void LoginWindow::FormClose() {
   Registry& reg = m_s.registry;
-  if (!reg.openKey(Hive::CurrentUser, kUserKey, true)) return;
-  reg.writeBool(Hive::CurrentUser, kUserKey, "savepassword", view.chkpass.checked);
-  reg.writeBool(Hive::CurrentUser, kUserKey, "readmyagree", view.myagree.checked);
+  const bool saved = reg.openKey(Hive::CurrentUser, kUserKey, true) &&
+                     reg.writeBool(Hive::CurrentUser, kUserKey, "savepassword", view.chkpass.checked) &&
+                     reg.writeBool(Hive::CurrentUser, kUserKey, "readmyagree", view.myagree.checked);
+  if (!saved) m_s.log.failure("login: saving the boxes", reg.lastError());
 }
 
 void LoginWindow::btn_loginClick() {
@@ -186,6 +199,7 @@ void LoginWindow::btn_loginClick() {
   std::string reply = GetEndpoint(m_s.http, ctx.domains, m_s.hosts, Endpoint::Bootstrap, query);
   m_s.loop.processPending();
   if (reply.empty()) {
+    m_s.log.failure("login: bootstrap", "no reply, asking the backup host");
     reply = GetEndpoint(m_s.http, ctx.domains, m_s.hosts, Endpoint::BackupBootstrap, query);
     m_s.loop.processPending();
     if (reply.empty()) {
@@ -194,7 +208,8 @@ void LoginWindow::btn_loginClick() {
       return;
     }
   }
-  ReadBootstrapReply(reply, ctx);  // an unparsable reply is ignored
+  // An unreadable reply is ignored: the login goes on with the values the fields hold.
+  if (!ReadBootstrapReply(reply, ctx)) m_s.log.failure("login: bootstrap", "the reply is not a JSON object");
 
   const BootstrapValues& b = ctx.bootstrap;
   if (b.remindonoff == "2" && b.netversion != kClientVersion) {
@@ -225,7 +240,10 @@ void LoginWindow::btn_loginClick() {
     view.focus = "edt_user";
     return;
   }
-  ReadUserCheckReply(check.body, ctx);
+  // The verdict comes from this reply alone: the domain check also writes "id", and an unreadable reply (an error
+  // page) must not pass on its value.
+  ctx.user.id.clear();
+  if (!ReadUserCheckReply(check.body, ctx)) m_s.log.failure("login: user check", "the reply is not a JSON object");
   if (ctx.user.id != "1") {
     const std::string wrong = Localised(ctx, "用户名或密码错误", "The user name or password is incorrect");
     message(wrong);
@@ -266,16 +284,17 @@ void LoginWindow::loginSucceeded(const std::string& u, const std::string& p) {
   mv.localiplabel.text = Localised(ctx, "本地IP为：", "Local IP：") + b.userpeerip;
 
   Registry& reg = m_s.registry;
-  if (reg.openKey(Hive::CurrentUser, kUserKey, true)) {
-    reg.writeBool(Hive::CurrentUser, kUserKey, "savepassword", view.chkpass.checked);
-    if (view.chkpass.checked) {
-      reg.writeString(Hive::CurrentUser, kUserKey, "username", view.edt_user.text);
-      reg.writeString(Hive::CurrentUser, kUserKey, "password", view.edt_pass.text);
-    }
-    reg.writeBool(Hive::CurrentUser, kUserKey, "readmyagree", view.myagree.checked);
-    reg.writeString(Hive::CurrentUser, kUserKey, "savelang", std::to_string(view.lang.itemIndex));
-    reg.writeBool(Hive::CurrentUser, kUserKey, "saveautodial", view.chkstatus.checked);
+  // Each value is tried on its own; a refusal is reported once.
+  bool saved = reg.openKey(Hive::CurrentUser, kUserKey, true);
+  saved = reg.writeBool(Hive::CurrentUser, kUserKey, "savepassword", view.chkpass.checked) && saved;
+  if (view.chkpass.checked) {
+    saved = reg.writeString(Hive::CurrentUser, kUserKey, "username", view.edt_user.text) && saved;
+    saved = reg.writeString(Hive::CurrentUser, kUserKey, "password", view.edt_pass.text) && saved;
   }
+  saved = reg.writeBool(Hive::CurrentUser, kUserKey, "readmyagree", view.myagree.checked) && saved;
+  saved = reg.writeString(Hive::CurrentUser, kUserKey, "savelang", std::to_string(view.lang.itemIndex)) && saved;
+  saved = reg.writeBool(Hive::CurrentUser, kUserKey, "saveautodial", view.chkstatus.checked) && saved;
+  if (!saved) m_s.log.failure("login: saving the account", reg.lastError());
 
   m_main.lineListText =
       GetEndpoint(m_s.http, ctx.domains, m_s.hosts, Endpoint::LineList, {ctx.codes.viewCode, u, b.localiprange});

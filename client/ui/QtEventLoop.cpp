@@ -55,24 +55,44 @@ QtEventLoop::QtEventLoop() {
 QtEventLoop::~QtEventLoop() = default;
 
 std::unique_ptr<Timer> QtEventLoop::createTimer(std::function<void()> onTick) {
-  return std::make_unique<QtTimer>(std::move(onTick));
+  return std::make_unique<QtTimer>([this, fn = std::move(onTick)] {
+    fn();
+    endFulfilledWaits();
+  });
 }
 
 void QtEventLoop::post(std::function<void()> task) {
   QMetaObject::invokeMethod(
-      &m_context, [t = std::move(task)] { t(); }, Qt::QueuedConnection);
+      &m_context,
+      [this, t = std::move(task)] {
+        t();
+        endFulfilledWaits();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtEventLoop::endFulfilledWaits() {
+  for (const Wait& w : m_waits) {
+    if (w.done && (*w.done)()) w.loop->quit();
+  }
 }
 
 void QtEventLoop::pumpFor(int ms) {
+  pumpForUntil(ms, {});
+}
+
+bool QtEventLoop::pumpForUntil(int ms, const std::function<bool()>& done) {
   if (m_terminating) {
     processPending();
-    return;
+    return done && done();
   }
   QEventLoop loop;
   QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-  m_waits.push_back(&loop);
+  m_waits.push_back(Wait{&loop, done ? &done : nullptr});
   loop.exec();
-  m_waits.erase(std::remove(m_waits.begin(), m_waits.end(), &loop), m_waits.end());
+  m_waits.erase(std::remove_if(m_waits.begin(), m_waits.end(), [&](const Wait& w) { return w.loop == &loop; }),
+                m_waits.end());
+  return done && done();
 }
 
 void QtEventLoop::processPending() {
@@ -97,8 +117,8 @@ void QtEventLoop::terminate() {
   QMetaObject::invokeMethod(
       &m_context,
       [this] {
-        for (QEventLoop* l : m_waits)
-          l->quit();
+        for (const Wait& w : m_waits)
+          w.loop->quit();
       },
       Qt::QueuedConnection);
 }

@@ -20,6 +20,7 @@ class QtEventLoop : public EventLoop {
   std::unique_ptr<Timer> createTimer(std::function<void()> onTick) override;
   void post(std::function<void()> task) override;
   void pumpFor(int ms) override;
+  bool pumpForUntil(int ms, const std::function<bool()>& done) override;
   void processPending() override;
   std::int64_t ticks() const override;
   LocalDateTime now() const override;
@@ -30,7 +31,13 @@ class QtEventLoop : public EventLoop {
   QObject m_context;  // lives in the GUI thread; queued calls run there
   QElapsedTimer m_clock;
   std::atomic<bool> m_terminating{false};
-  std::vector<QEventLoop*> m_waits;  // nested waits in progress, innermost last
+  struct Wait {
+    QEventLoop* loop;
+    const std::function<bool()>* done;  // null for a plain wait
+  };
+  // Ends every wait whose condition now holds (after a posted task or a timer handler).
+  void endFulfilledWaits();
+  std::vector<Wait> m_waits;  // nested waits in progress, innermost last
 };
 
 }  // namespace varonel

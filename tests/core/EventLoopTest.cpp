@@ -106,6 +106,23 @@ TEST(ManualEventLoop, PumpWaitReturnsEarlyWhenTerminating) {
   EXPECT_EQ(loop.ticks(), 250);
 }
 
+TEST(ManualEventLoop, PumpUntilReturnsWhenTheValueIsFilledAndGivesUpAtItsEnd) {
+  ManualEventLoop loop;
+  std::string value;
+  auto worker = loop.createTimer([&] { loop.post([&] { value = "filled"; }); });  // the result is posted
+  worker->setInterval(40);
+  worker->setEnabled(true);
+  EXPECT_TRUE(PumpUntil(loop, 1500, [&] { return !value.empty(); }));
+  EXPECT_EQ(loop.ticks(), 40);
+  EXPECT_TRUE(PumpUntil(loop, 1500, [&] { return !value.empty(); }));  // already there: no wait
+  EXPECT_EQ(loop.ticks(), 40);
+  EXPECT_FALSE(PumpUntil(loop, 1500, [] { return false; }));
+  EXPECT_EQ(loop.ticks(), 1540);
+  loop.terminate();
+  EXPECT_FALSE(PumpUntil(loop, 1500, [] { return false; }));
+  EXPECT_EQ(loop.ticks(), 1540);
+}
+
 TEST(ManualEventLoop, PostsFromThreadsRunInOrderOnTheLoopThread) {
   ManualEventLoop loop;
   const auto loopThread = std::this_thread::get_id();
@@ -158,6 +175,16 @@ TEST(SystemEventLoop, RunsTimersAndPostsInRealTimeUntilQuit) {
   std::thread([&] { loop.post([] {}); }).join();
   loop.run();
   EXPECT_EQ(ticks, 3);
+}
+
+TEST(SystemEventLoop, APostFromAThreadEndsPumpUntil) {
+  SystemEventLoop loop;
+  bool filled = false;
+  const auto before = loop.ticks();
+  std::thread worker([&] { loop.post([&] { filled = true; }); });
+  EXPECT_TRUE(PumpUntil(loop, 60000, [&] { return filled; }));
+  worker.join();
+  EXPECT_LT(loop.ticks() - before, 60000);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ class LoginEndToEnd : public ::testing::Test {
 TEST_F(LoginEndToEnd, DemoAccountLogsInAndSeesItsLines) {
   ASSERT_TRUE(start(h, "demo", "demo123"));
   EXPECT_TRUE(h.prompts.shown.empty()) << h.prompts.shown.front().text;
+  EXPECT_EQ(h.loop.ticks(), 0);  // the domain check had answered when the window looked: no wait at all
   EXPECT_TRUE(h.ctx.loggedIn);
   EXPECT_EQ(h.ctx.domains.sysdomainname, service.hostPort());
   EXPECT_EQ(h.ctx.domains.sysdomainname2, service.backupHostPort());

@@ -53,6 +53,28 @@ json userOk() {
   return json{{"id", "1"}, {"expire", "0"}, {"useup", "0"}, {"realnamevalue", "2"}, {"remainstr", "剩余天数:30天"}};
 }
 
+// A worker whose answer takes delayMs of virtual time: the work runs when that time has passed on the loop.
+class DelayedWorkers : public TaskRunner {
+ public:
+  DelayedWorkers(ManualEventLoop& loop, int delayMs) : m_loop(loop), m_delayMs(delayMs) {}
+  void run(std::function<void()> work) override {
+    auto self = std::make_shared<Timer*>(nullptr);
+    auto timer = m_loop.createTimer([self, work = std::move(work)] {
+      (*self)->setEnabled(false);
+      work();
+    });
+    *self = timer.get();
+    timer->setInterval(m_delayMs);
+    timer->setEnabled(true);
+    m_timers.push_back(std::move(timer));
+  }
+
+ private:
+  ManualEventLoop& m_loop;
+  int m_delayMs;
+  std::vector<std::unique_ptr<Timer>> m_timers;
+};
+
 class Login : public ::testing::Test {
  protected:
   std::unique_ptr<test::ClientHarness> hp;
@@ -82,6 +104,13 @@ class Login : public ::testing::Test {
     w.view.edt_pass.text = pass;
     w.view.myagree.checked = true;
     return w;
+  }
+  // The same world with other workers and a log the test reads.
+  void rewire(TaskRunner& workers, Log& log) {
+    h().services =
+        std::make_unique<Services>(Services{h().ctx, h().loop, h().registry, h().fakeHttp, h().shell, h().prompts,
+                                            h().windows, h().system, workers, h().random, h().hosts, log});
+    h().main = std::make_unique<MainWindow>(*h().services, nullptr);
   }
   void saveUserValue(const std::string& name, const std::string& v) {
     h().registry.createKey(Hive::CurrentUser, kUserKey);
@@ -210,6 +239,41 @@ TEST_F(Login, WrongPasswordAndEmptyUserCheck) {
   w.btn_loginClick();
   EXPECT_EQ(h().prompts.texts(), (std::vector<std::string>{"服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"}));
   EXPECT_FALSE(w.view.Label3.visible);
+}
+
+TEST_F(Login, UserCheckReplyWithoutItsOwnIdIsAWrongPassword) {
+  // The domain check answered "id" "1" into the same field; the user check's verdict must not inherit it.
+  struct Case {
+    std::string name;
+    HttpReply reply;
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      {"error page with status 200",
+       HttpReply{true, 200, "<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>", ""},
+       {"login: user check: the reply is not a JSON object"}},
+      {"object without id", HttpReply{true, 200, R"({"expire":"0","useup":"0","realnamevalue":"2"})", ""}, {}},
+      {"JSON that is not an object",
+       HttpReply{true, 200, R"(["1"])", ""},
+       {"login: user check: the reply is not a JSON object"}},
+  };
+  for (const auto& c : cases) {
+    reset();
+    MemoryLog log;
+    rewire(h().workers, log);
+    h().fakeHttp.reply(kDomainPath, R"({"id":"1","webdomainname":"web.seed","sysdomainname":"sys.test"})");
+    h().fakeHttp.on(kUserPath, [&](const test::FakeHttpClient::Call&) { return c.reply; });
+    LoginWindow& w = fill();
+    ASSERT_EQ(h().ctx.user.id, "1") << c.name;
+    w.btn_loginClick();
+    EXPECT_FALSE(h().ctx.loggedIn) << c.name;
+    EXPECT_EQ(h().prompts.texts(), (std::vector<std::string>{"用户名或密码错误"})) << c.name;
+    EXPECT_EQ(w.view.Label3.text, "用户名或密码错误") << c.name;
+    EXPECT_EQ(w.view.focus, "edt_user") << c.name;
+    EXPECT_FALSE(w.view.closed) << c.name;
+    EXPECT_TRUE(h().fakeHttp.callsTo(kLinesPath).empty()) << c.name;
+    EXPECT_EQ(log.lines(), c.logged) << c.name;
+  }
 }
 
 TEST_F(Login, AccountStateMessages) {
@@ -416,6 +480,41 @@ TEST_F(Login, NoDomainCheckAnswerFallsBackToTheSeedHostAfterTheWaits) {
   EXPECT_EQ(h().fakeHttp.callsTo(kBootPath).at(0).host, "localhost:8000");
 }
 
+TEST_F(Login, TheWaitForTheWebHostEndsAsSoonAsTheDomainCheckAnswers) {
+  struct Case {
+    int answerAfterMs;
+    std::string reply;
+    std::int64_t shownAt;  // virtual time when the window is past its wait
+    std::string banner;
+  };
+  const std::string full = R"({"id":"0","webdomainname":"web.dc","sysdomainname":"sys.dc"})";
+  const Case cases[] = {
+      {40, full, 40, "http://web.dc/api/pc/ztnetclient2112/top.htm"},
+      {1499, full, 1499, "http://web.dc/api/pc/ztnetclient2112/top.htm"},
+      // an answer without the web host does not end the wait; the seed host is used after the five steps
+      {40, R"({"id":"0","webdomainname":"","sysdomainname":"sys.dc"})", 1500,
+       "http://localhost:8000/api/pc/ztnetclient2112/top.htm"},
+      // too late: the five steps are over first
+      {1600, full, 1500, "http://localhost:8000/api/pc/ztnetclient2112/top.htm"},
+  };
+  for (const auto& c : cases) {
+    reset();
+    DelayedWorkers slow(h().loop, c.answerAfterMs);
+    rewire(slow, DefaultLog());
+    h().fakeHttp.reply(kDomainPath, c.reply);
+    open();
+    EXPECT_EQ(h().loop.ticks(), c.shownAt) << c.answerAfterMs;
+    EXPECT_EQ(login->view.wb1.url, c.banner) << c.answerAfterMs;
+    // the login itself starts at once
+    login->view.edt_user.text = "demo";
+    login->view.edt_pass.text = "demo123";
+    login->view.myagree.checked = true;
+    login->btn_loginClick();
+    EXPECT_TRUE(h().ctx.loggedIn) << c.answerAfterMs;
+    EXPECT_EQ(h().loop.ticks(), c.shownAt) << c.answerAfterMs;
+  }
+}
+
 TEST_F(Login, DomainCheckOnAWorkerThreadHandsItsValuesToTheUiThread) {
   ThreadTaskRunner threads;
   h().services =
@@ -423,9 +522,10 @@ TEST_F(Login, DomainCheckOnAWorkerThreadHandsItsValuesToTheUiThread) {
                                           h().windows, h().system, threads, h().random, h().hosts});
   h().main = std::make_unique<MainWindow>(*h().services, nullptr);
   open();
-  ASSERT_TRUE(h().loop.runUntil([&] { return !login->domainCheckRunning(); }));
-  h().loop.processPending();
-  EXPECT_EQ(h().ctx.domains.webdomainname, "web.seed");
+  // virtual time does not wait for the thread: the window used the seed host, and the late answer replaces it
+  EXPECT_EQ(login->view.wb1.url, "http://localhost:8000/api/pc/ztnetclient2112/top.htm");
+  ASSERT_TRUE(h().loop.runUntil([&] { return h().ctx.domains.webdomainname == "web.seed"; }));
+  EXPECT_EQ(h().ctx.domains.sysdomainname, "sys.test");
 }
 
 TEST_F(Login, AgreementTogglesAndTheCloseWritesTheBoxes) {

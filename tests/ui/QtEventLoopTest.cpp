@@ -46,6 +46,24 @@ TEST(QtEventLoop, TimersPostsAndPumpWait) {
   EXPECT_EQ(ticks, stopped);
 }
 
+TEST(QtEventLoop, APostFromAThreadEndsPumpUntil) {
+  app();
+  QtEventLoop loop;
+  bool filled = false;
+  const auto before = loop.ticks();
+  std::thread worker([&] { loop.post([&] { filled = true; }); });
+  EXPECT_TRUE(PumpUntil(loop, 60000, [&] { return filled; }));
+  worker.join();
+  EXPECT_LT(loop.ticks() - before, 60000);
+  // a timer handler that fills the value ends the wait too
+  int ticks = 0;
+  auto t = loop.createTimer([&] { ++ticks; });
+  t->setInterval(10);
+  t->setEnabled(true);
+  EXPECT_TRUE(PumpUntil(loop, 60000, [&] { return ticks == 2; }));
+  EXPECT_FALSE(PumpUntil(loop, 30, [] { return false; }));
+}
+
 TEST(QtEventLoop, TerminateEndsAWaitEarly) {
   app();
   QtEventLoop loop;
