@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/vpn/VpnHarness.h"
 
 namespace varonel {
@@ -206,13 +208,13 @@ TEST_F(Connect, RouteListNotReadyAfterThreeSeconds) {
 }
 
 TEST_F(Connect, EntryNameUniqueIdAndAutomaticSwitching) {
-  EXPECT_EQ(VpnWindow::EntryName(LocalDateTime{2026, 3, 7, 9, 5, 4, 7}),
+  EXPECT_EQ(ConnectionController::EntryName(LocalDateTime{2026, 3, 7, 9, 5, 4, 7}),
             "0307954"
             "07");
-  EXPECT_EQ(VpnWindow::EntryName(LocalDateTime{2026, 12, 31, 23, 59, 58, 123}),
+  EXPECT_EQ(ConnectionController::EntryName(LocalDateTime{2026, 12, 31, 23, 59, 58, 123}),
             "12312359"
             "58123");
-  EXPECT_EQ(VpnWindow::UniqueIdPrefix(LocalDateTime{2026, 3, 7, 9, 5, 4, 7}),
+  EXPECT_EQ(ConnectionController::UniqueIdPrefix(LocalDateTime{2026, 3, 7, 9, 5, 4, 7}),
             "20260307954"
             "07");
   struct Case {
@@ -270,6 +272,70 @@ TEST_F(Connect, LineMissingFromTheCatalogueKeepsTheWindowLocked) {
   EXPECT_TRUE(x.v.btn_disconn.enabled);
   x.vpn.btn_disconnClick();
   EXPECT_TRUE(x.v.btn_conn.visible);
+}
+
+TEST_F(Connect, ClickWhileAConnectIsUnderWayDoesNothing) {
+  struct Case {
+    const char* when;
+    int atMs;
+    bool modeTwoPreparation;
+  };
+  const Case cases[] = {
+      {"waiting for the route list", 100, false},
+      {"during the mode-two preparation", 5000, true},
+  };
+  for (const auto& c : cases) {
+    VpnHarness y;
+    if (c.modeTwoPreparation) {
+      y.h.registry.writeInteger(Hive::LocalMachine, test::kRasManKey, "ProhibitIpSec", 0);
+      y.processes.add({300, "svchost.exe", std::string("C:\\svchost.exe -k netsvc")});
+    }
+    y.selectRow(0);
+    y.after(c.atMs, [&] { y.vpn.btn_connClick(); });
+    y.connect();
+    EXPECT_EQ(y.h.fakeHttp.callsTo(test::kRouteListPath).size(), 1u) << c.when;
+    EXPECT_EQ(y.dialer.dialled.size(), 1u) << c.when;
+    EXPECT_TRUE(y.dialer.hungUp.empty()) << c.when;
+    y.h.loop.advance(2000);
+    EXPECT_TRUE(y.h.ctx.accelerating) << c.when;
+    EXPECT_EQ(y.v.statuslabel.text, "连接成功") << c.when;
+  }
+}
+
+TEST_F(Connect, StopWhileAConnectWaitsEndsIt) {
+  struct Case {
+    const char* what;
+    bool clickAgain;
+    std::size_t dials;
+    std::string status;
+  };
+  for (const auto& c :
+       {Case{"stop", false, 0, "连接已经断开"}, Case{"stop, then click again", true, 1, "正在建立连接"}}) {
+    VpnHarness y;
+    y.selectRow(0);
+    y.after(100, [&] { y.vpn.btn_disconnClick(); });
+    if (c.clickAgain) y.after(200, [&] { y.vpn.btn_connClick(); });
+    y.connect();
+    EXPECT_EQ(y.dialer.dialled.size(), c.dials) << c.what;
+    EXPECT_TRUE(y.dialer.hungUp.empty()) << c.what;
+    EXPECT_EQ(y.v.statuslabel.text, c.status) << c.what;
+    EXPECT_EQ(y.v.btn_conn.visible, !c.clickAgain) << c.what;
+  }
+}
+
+TEST_F(Connect, FailuresItCarriesOnAfterAreLogged) {
+  x.vpn.hooks.showRechargeWindow = [] { throw std::runtime_error("no browser"); };
+  x.h.ctx.user.useup = "1";
+  x.connect();
+  EXPECT_EQ(x.logged("recharge window"), (std::vector<std::string>{"recharge window: no browser"}));
+  EXPECT_EQ(x.vpn.state(), ConnectionState::Idle);
+
+  x.h.ctx.user.useup = "0";
+  x.h.fakeHttp.fail(test::kLineQueryPath);
+  x.selectRow(2);
+  x.connect();
+  EXPECT_EQ(x.logged("line query"), (std::vector<std::string>{"line query: connection refused"}));
+  EXPECT_EQ(x.vpn.state(), ConnectionState::Idle);
 }
 
 TEST(ConnectionHelp, SevenLinesSeparatedByBlankLines) {

@@ -37,6 +37,21 @@ TEST(L2tp, MissingValueIsWrittenTheServiceHostRestartedAndTheDialGoesOn) {
   EXPECT_NE(x.h.ctx.dial.rasConnHandle, 0u);
 }
 
+TEST(L2tp, RefusedServiceStartsAreLoggedAndTheDialGoesOn) {
+  VpnHarness x;
+  x.h.registry.writeInteger(Hive::LocalMachine, test::kRasManKey, "ProhibitIpSec", 0);
+  x.processes.add({300, "svchost.exe", std::string("C:\\svchost.exe -k netsvc")});
+  std::vector<std::string> expected;
+  for (const char* s : {"AudioSrv", "CryptSvc", "RasMan", "Dhcp", "lanmanworkstation", "netman"}) {
+    x.serviceControl.add(s, false);  // the first start runs it, the second is refused
+    expected.push_back(std::string("mode two preparation: cannot start ") + s);
+  }
+  x.selectRow(0);
+  x.connect();
+  EXPECT_EQ(x.logged("mode two"), expected);
+  EXPECT_NE(x.h.ctx.dial.rasConnHandle, 0u);
+}
+
 TEST(L2tp, NoServiceHostMeansNoRestartAndNoWait) {
   VpnHarness x;
   x.h.registry.deleteValue(Hive::LocalMachine, test::kRasManKey, "ProhibitIpSec");

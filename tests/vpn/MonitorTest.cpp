@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/vpn/VpnHarness.h"
 
 namespace varonel {
@@ -137,6 +139,28 @@ TEST_F(Monitor, DropWithRedialDialsAgainAndChecksAtTheRedialInterval) {
   EXPECT_NE(x.h.ctx.dial.rasConnHandle, first);
   x.h.loop.advance(5000);
   EXPECT_TRUE(x.h.ctx.accelerating);
+}
+
+TEST_F(Monitor, RedialThatFailsIsLoggedAndTriedAgainAtTheNextTick) {
+  x.h.ctx.settings.redialcheck = "2";
+  x.h.ctx.settings.redialtime = "30";
+  upOn(0);
+  x.v.aichose.checked = true;
+  x.vpn.hooks.smartChoose = [](int&) -> bool { throw std::runtime_error("no latency results"); };
+  x.ras.dropConnection(x.h.ctx.dial.rasConnHandle);
+  x.h.loop.advance(20000);
+  EXPECT_EQ(x.vpn.redialCount(), 1);
+  EXPECT_EQ(x.logged("redial"), (std::vector<std::string>{"redial: no latency results"}));
+  EXPECT_EQ(x.vpn.state(), ConnectionState::Idle);
+  x.vpn.hooks.smartChoose = [](int& delay) {
+    delay = 12;
+    return true;
+  };
+  x.h.loop.advance(30000);
+  EXPECT_EQ(x.vpn.redialCount(), 2);
+  x.h.loop.advance(5000);
+  EXPECT_TRUE(x.h.ctx.accelerating);
+  EXPECT_EQ(x.v.linelabel.text, "选择节点：一线 | 延时：12ms");
 }
 
 TEST_F(Monitor, TwoHundredRedialsStopTheWatcher) {

@@ -11,6 +11,7 @@
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
+#include "client/vpn/ConnectionState.h"
 #include "client/vpn/L2tpProfile.h"
 #include "platform/Processes.h"
 #include "platform/Ras.h"
@@ -19,7 +20,7 @@
 namespace varonel {
 
 // Steps of other windows the connection logic calls; each is optional.
-struct VpnHooks {
+struct ConnectionHooks {
   std::function<void()> showRealNameWindow;  // the real-name page, modal
   std::function<void()> showRechargeWindow;  // the recharge page or the package purchase, modal
   std::function<bool(int& bestDelay)> smartChoose;
@@ -32,8 +33,13 @@ struct VpnHooks {
 };
 
 // The connection of the main window: the connect procedures, the timers that watch the dial and the link, the
-// redial, the stop procedure and the mode-two preparation.
-class VpnWindow {
+// redial, the stop procedure and the mode-two preparation. It holds the connection's one state; every change of
+// it goes through enter(), which also sets the timers and controls that belong to the new state.
+//
+// A click on "启动加速" runs connect(): enter Checking, then the steps in order (account checks, line choice,
+// line checks, preparation, dial), each a function of its own; the dial ends in Dialling, and the watchers take
+// it from there to Up or back to Idle.
+class ConnectionController {
  public:
   struct Parts {
     LinesWindow& lines;
@@ -44,10 +50,16 @@ class VpnWindow {
     ServiceControl& serviceControl;
     L2tpProfile l2tp = L2tpProfile::linuxDaemon();
   };
-  VpnWindow(Services& app, MainFrame& main, Parts parts);
-  ~VpnWindow();
+  ConnectionController(Services& app, MainFrame& main, Parts parts);
+  ~ConnectionController();
+  ConnectionController(const ConnectionController&) = delete;
+  ConnectionController& operator=(const ConnectionController&) = delete;
 
-  VpnHooks hooks;
+  ConnectionHooks hooks;
+
+  ConnectionState state() const { return m_state; }
+  // Which process and services the mode-two preparation restarts.
+  void setL2tpProfile(L2tpProfile profile) { m_parts.l2tp = std::move(profile); }
 
   // connect
   void btn_connClick();
@@ -91,25 +103,57 @@ class VpnWindow {
   static std::string UniqueIdPrefix(const LocalDateTime& t);
 
  private:
+  // What the preparation hands to the dial.
+  struct DialPlan {
+    RasEntry entry;
+    RasCredentials credentials;
+  };
+
+  // The state machine (ConnectionController.cpp).
+  void enter(ConnectionState next);
+  bool busy() const;  // a connect or a stop is under way
+  // The attempt started as number `attempt` still holds the connection in `expected` (nothing stopped it or
+  // started another one while it waited).
+  bool current(std::uint64_t attempt, ConnectionState expected) const;
+
+  // The connect procedure (ConnectProcedure.cpp).
   void connect(bool full);
-  void lockWindow();
+  bool accountAllows(bool full);
+  bool chooseLine(bool full, std::uint64_t attempt);
+  bool lineAllows(bool full);
+  std::optional<DialPlan> prepare(bool full, std::uint64_t attempt);
   bool obtainCredentials(const std::string& mark, const std::string& server, RasCredentials& out);
-  void stop(bool keepAutoChange);
-  void hangUpAndWait(RasHandle handle, bool report);
+  void dial(bool full, const DialPlan& plan);
+  std::uint32_t startDial(const std::string& entryName, RasHandle& handle);
+
+  // Watching the dial and the link (LinkMonitor.cpp).
   std::uint32_t queryState();
   void linkUp(bool fromStatusTimer);
-  void dialFailure(const std::string& text, bool afterError);
+  void dialFailure(const std::string& text);
   void immediateLineSwitch();
-  void releaseNetwork();
   std::string clientAddress() const;
+
+  // Taking it down (StopProcedure.cpp).
+  void stop(bool keepAutoChange);
+  void hangUpAndWait(RasHandle handle, bool report);
+  void releaseNetwork();
+
+  // The window and the log.
+  void lockWindow();
+  void showStopButton();
   void setStatus(const std::string& text, std::optional<unsigned> color);
   void message(const std::string& text, MessageIcon icon = MessageIcon::None);
   std::string L(const std::string& chinese, const std::string& english) const;
+  void guarded(const char* what, const std::function<void()>& step);
+  void logRasFailure(const std::string& what, std::uint32_t code) const;
 
   Services& m_s;
   MainFrame& m_main;
   MainView& m_view;
   Parts m_parts;
+  ConnectionState m_state = ConnectionState::Idle;
+  ConnectionState m_beforeChecks = ConnectionState::Idle;  // where a connect found the connection
+  std::uint64_t m_attempt = 0;                             // number of the latest connect
   std::uint32_t m_lastState = RASCS_Disconnected;
   int m_redialCount = 0;
   std::shared_ptr<bool> m_alive;
@@ -118,7 +162,7 @@ class VpnWindow {
 };
 
 // Puts the connection into the main window: Enter and "启动加速", the stop before "退出", the hang-up at exit.
-void InstallVpnHooks(MainFrame& main, VpnWindow& vpn);
+void InstallConnectionHooks(MainFrame& main, ConnectionController& connection);
 
 // The telephone country code of a two-letter country ("CN" -> 86); 0 when unknown.
 std::uint32_t CountryDialingCode(const std::string& country);

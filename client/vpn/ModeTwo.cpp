@@ -1,12 +1,17 @@
 // Mode two: the registry setting that allows L2TP without IPsec and the restart of the services that read it.
 #include "client/core/Language.h"
-#include "client/vpn/VpnWindow.h"
+#include "client/vpn/ConnectionController.h"
 
 namespace varonel {
 
 namespace {
 constexpr const char* kCheckKey = "\\SYSTEM\\CurrentControlSet\\Services\\RasMan\\Parameters\\";
 constexpr const char* kPreparationKey = "SYSTEM\\CurrentControlSet\\Services\\RasMan\\Parameters";
+
+std::string writeFailure(const Registry& reg) {
+  const std::string why = reg.lastError();
+  return why.empty() ? "cannot write it" : why;
+}
 
 std::string lowerAscii(std::string s) {
   for (auto& c : s) {
@@ -16,7 +21,7 @@ std::string lowerAscii(std::string s) {
 }
 }  // namespace
 
-bool VpnWindow::L2tpCheck() {
+bool ConnectionController::L2tpCheck() {
   Registry& reg = m_s.registry;
   if (!reg.openKey(Hive::LocalMachine, kCheckKey, false)) {
     message(
@@ -26,7 +31,9 @@ bool VpnWindow::L2tpCheck() {
   }
   const auto value = reg.readInteger(Hive::LocalMachine, kCheckKey, "ProhibitIpSec");
   if (!value || *value != 1) {
-    reg.writeInteger(Hive::LocalMachine, kCheckKey, "ProhibitIpSec", 1);
+    if (!reg.writeInteger(Hive::LocalMachine, kCheckKey, "ProhibitIpSec", 1)) {
+      m_s.log.failure("mode two setting ProhibitIpSec", writeFailure(reg));
+    }
     message(
         L("1、此台电脑是第一次使用L2TP模式，点击确定后将自动进行必要的参数设置，请稍等10秒左右\r\n\r\n"
           "2、如果导致您的网络断线或无法成功连接，请重新启动电脑再试",
@@ -39,10 +46,11 @@ bool VpnWindow::L2tpCheck() {
   return true;
 }
 
-void VpnWindow::L2tpPreparation() {
+void ConnectionController::L2tpPreparation() {
   Registry& reg = m_s.registry;
-  if (reg.openKey(Hive::LocalMachine, kPreparationKey, true)) {
-    reg.writeInteger(Hive::LocalMachine, kPreparationKey, "ProhibitIPSec", 1);
+  if (!reg.openKey(Hive::LocalMachine, kPreparationKey, true) ||
+      !reg.writeInteger(Hive::LocalMachine, kPreparationKey, "ProhibitIPSec", 1)) {
+    m_s.log.failure("mode two setting ProhibitIPSec", writeFailure(reg));
   }
   const L2tpProfile& profile = m_parts.l2tp;
   std::optional<std::uint32_t> target;
@@ -54,16 +62,22 @@ void VpnWindow::L2tpPreparation() {
     break;
   }
   if (!target) return;
-  m_parts.processes.terminate(*target);
+  if (!m_parts.processes.terminate(*target)) {
+    m_s.log.failure("mode two preparation", "cannot end process " + std::to_string(*target));
+  }
+  // A service that already runs refuses the start; the waits elapse all the same.
+  auto start = [this](const std::string& service) {
+    if (!m_parts.serviceControl.start(service)) m_s.log.failure("mode two preparation", "cannot start " + service);
+  };
   for (const auto& service : profile.services) {
-    m_parts.serviceControl.start(service);
+    start(service);
     PumpWait(m_s.loop, 1000);
-    m_parts.serviceControl.start(service);
+    start(service);
   }
   PumpWait(m_s.loop, 10000);
 }
 
-void VpnWindow::L2TPQ1Click() {
+void ConnectionController::L2TPQ1Click() {
   if (!m_s.prompts.question(L("确定要强制生效L2TP的设置吗？", "Will force L2TP settings ?"),
                             m_s.ctx.applicationTitle)) {
     return;
