@@ -84,7 +84,7 @@ Backends MakeBackends(const FrontOptions& options, EventLoop& loop) {
   }
   b.http = std::make_unique<CurlHttpClient>(CodePage(options.codePage));
   b.network = MakeNetworkBackends(options);
-  b.pinger = CreatePinger(sim ? "sim" : "linux");
+  b.pinger = CreatePinger(sim ? "sim" : "linux", options.simNetwork);
 
   RasOptions rasOptions;
   rasOptions.simNetworkFile = options.simNetwork;

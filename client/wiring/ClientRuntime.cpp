@@ -18,9 +18,10 @@ ClientRuntime::ClientRuntime(Backends backends, FrontParts front, const HostConf
   netcfg = std::make_unique<Netcfg>(*services, NetcfgBackends{*n.net.ip, *n.net.dns, *n.net.resolver, n.journal.get()},
                                     main->view.jiasulabel);
   if (b.ras) {
-    vpn = std::make_unique<VpnWindow>(*services, *main,
-                                      VpnWindow::Parts{*lines, latency.get(), *netcfg, *b.ras, *b.processes,
-                                                       *b.serviceControl, L2tpProfile::linuxDaemon()});
+    vpn = std::make_unique<ConnectionController>(
+        *services, *main,
+        ConnectionController::Parts{*lines, latency.get(), *netcfg, *b.ras, *b.processes, *b.serviceControl,
+                                    L2tpProfile::linuxDaemon()});
   }
   installHooks();
 }
@@ -32,7 +33,7 @@ void ClientRuntime::installHooks() {
   lines->onSingleLineTest = [this] { latency->PingSelectedLine(); };
   InstallNetcfgHooks(*main, *netcfg);
   if (vpn) {
-    InstallVpnHooks(*main, *vpn);
+    InstallConnectionHooks(*main, *vpn);
     if (m_backends.network.tunnelUp) vpn->hooks.linkUp = m_backends.network.tunnelUp;
   }
 }

@@ -12,7 +12,7 @@
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
-#include "client/vpn/VpnWindow.h"
+#include "client/vpn/ConnectionController.h"
 #include "client/wiring/Backends.h"
 
 namespace varonel {
@@ -51,7 +51,7 @@ class ClientRuntime {
   std::unique_ptr<LinesWindow> lines;
   std::unique_ptr<LatencyTester> latency;
   std::unique_ptr<Netcfg> netcfg;
-  std::unique_ptr<VpnWindow> vpn;  // null when the dialer could not be made
+  std::unique_ptr<ConnectionController> vpn;  // null when the dialer could not be made
 
   Backends& backends() { return m_backends; }
 
