@@ -19,6 +19,8 @@ class InterfaceDns {
   virtual bool writeStatic(const std::string& adapter, const std::string& servers) = 0;
   // A short name of the backend for diagnostics.
   virtual std::string backendName() const = 0;
+  // Why the last write failed ("/etc/resolv.conf: Read-only file system"); empty when the backend cannot tell.
+  virtual std::string lastError() const { return {}; }
 };
 
 }  // namespace varonel

@@ -51,6 +51,41 @@ std::uint32_t PrefixMask(int prefixLength) {
   return htonl(0xFFFFFFFFu << (32 - prefixLength));
 }
 
+std::string IpHelperErrorText(std::uint32_t code) {
+  const char* what = nullptr;
+  switch (code) {
+    case 0:
+      return "success";
+    case IpHelperError::kInvalidParameter:
+      what = "invalid parameter";
+      break;
+    case IpHelperError::kNotSupported:
+      what = "not supported";
+      break;
+    case IpHelperError::kNotFound:
+      what = "not found";
+      break;
+    case IpHelperError::kAlreadyExists:
+      what = "the route exists already";
+      break;
+    case IpHelperError::kGenFailure:
+      what = "general failure";
+      break;
+    case IpHelperError::kAccessDenied:
+      what = "access denied";
+      break;
+    default:
+      return "error " + std::to_string(code);
+  }
+  return std::string(what) + " (" + std::to_string(code) + ")";
+}
+
+std::string ForwardRowText(const ForwardRow& r) {
+  const auto prefix = MaskPrefixLength(r.mask);
+  return FormatIpv4(r.destination) + "/" + (prefix ? std::to_string(*prefix) : FormatIpv4(r.mask)) + " via " +
+         FormatIpv4(r.nextHop) + " interface " + std::to_string(r.ifIndex);
+}
+
 bool ForwardRowLess(const ForwardRow& a, const ForwardRow& b) {
   return std::make_tuple(ntohl(a.destination), ntohl(a.mask), a.metric1, ntohl(a.nextHop), a.ifIndex) <
          std::make_tuple(ntohl(b.destination), ntohl(b.mask), b.metric1, ntohl(b.nextHop), b.ifIndex);

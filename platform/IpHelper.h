@@ -92,6 +92,11 @@ class IpHelper {
   virtual std::uint32_t deleteForwardEntry(const ForwardRow& row) = 0;
 };
 
+// What an IpHelperError code means, for logs: "the route exists already (5010)".
+std::string IpHelperErrorText(std::uint32_t code);
+// A forward row as a log line: "10.1.0.0/16 via 10.8.0.2 interface 7".
+std::string ForwardRowText(const ForwardRow& row);
+
 // Dotted decimal text of an address in network byte order, without leading zeros or blanks.
 std::string FormatIpv4(std::uint32_t networkOrder);
 // A strict dotted quad ("a.b.c.d", each 0-255) in network byte order; nullopt for anything else.

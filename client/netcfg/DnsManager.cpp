@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "client/core/Language.h"
+
 namespace varonel {
 
 namespace {
@@ -13,14 +15,19 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-DnsManager::DnsManager(ClientContext& ctx, IpHelper& ip, InterfaceDns& dns, NetworkJournal* journal)
-    : m_ctx(ctx), m_ip(ip), m_dns(dns), m_journal(journal) {}
+DnsManager::DnsManager(ClientContext& ctx, IpHelper& ip, InterfaceDns& dns, NetworkJournal* journal, Log& log,
+                       std::ostream& errors)
+    : m_ctx(ctx), m_ip(ip), m_dns(dns), m_journal(journal), m_log(log), m_errors(errors) {}
 
 void DnsManager::RecordLocalDns() {
   // While the client's own servers are in force they are not the computer's: keep what was recorded.
   if (m_written) return;
   std::vector<ForwardRow> rows;
-  if (m_ip.getForwardTable(rows) != 0 || rows.empty()) return;
+  if (const auto e = m_ip.getForwardTable(rows)) {
+    m_log.failure("recording the local DNS servers: reading the route table", IpHelperErrorText(e));
+    return;
+  }
+  if (rows.empty()) return;
   const std::string gateway = FormatIpv4(rows[0].nextHop);
   std::vector<AdapterInfo> adapters;
   m_ip.getAdapters(adapters);
@@ -37,26 +44,55 @@ void DnsManager::RecordLocalDns() {
   }
 }
 
-void DnsManager::writeServers(const std::string& adapter, const std::string& servers) {
+bool DnsManager::writeServers(const std::string& adapter, const std::string& servers) {
+  const std::string previous = m_journal && !servers.empty() ? m_dns.readStatic(adapter).value_or("") : "";
+  if (!m_dns.writeStatic(adapter, servers)) {
+    reportRefused(adapter, servers, m_dns.lastError());
+    return false;
+  }
+  if (!servers.empty()) m_refusalShown = false;
   if (m_journal && !servers.empty()) {
     NetworkJournal::Entry entry;
     entry.kind = NetworkJournal::Kind::DnsWritten;
     entry.adapter = adapter;
-    entry.previous = m_dns.readStatic(adapter).value_or("");
+    entry.previous = previous;
     entry.written = servers;
-    if (const auto id = m_journal->record(std::move(entry))) m_journalIds.push_back(id);
+    if (const auto id = m_journal->record(std::move(entry))) {
+      m_journalIds.push_back(id);
+    } else {
+      m_log.failure("writing the network journal", m_journal->lastError());
+    }
   }
-  m_dns.writeStatic(adapter, servers);
+  return true;
 }
 
-void DnsManager::SetLocalNameServer(const std::string& servers, bool clear) {
-  if (servers.empty() && !clear) return;
+void DnsManager::reportRefused(const std::string& adapter, const std::string& servers, const std::string& reason) {
+  const std::string what = servers.empty() ? "putting back the DNS servers of " + adapter
+                                           : "writing DNS servers " + servers + " for " + adapter;
+  const std::string why = (reason.empty() ? "refused" : reason) + " (" + m_dns.backendName() + ")";
+  m_log.failure(what, why);
+  if (statuslabel) {
+    statuslabel->text = servers.empty() ? Localised(m_ctx, "DNS服务器未能恢复", "The DNS servers could not be put back")
+                                        : Localised(m_ctx, "DNS服务器设置失败", "The DNS servers could not be set");
+    statuslabel->color = colors::kRed;
+  }
+  if (m_refusalShown) return;
+  m_refusalShown = true;
+  m_errors << what << ": " << why << "\n";
+  m_errors.flush();
+}
+
+bool DnsManager::SetLocalNameServer(const std::string& servers, bool clear) {
+  if (servers.empty() && !clear) return true;
+  bool ok = true;
   // Without a recorded local interface there is no adapter to write to.
   if (!m_localInterface.empty()) {
-    writeServers(m_localInterface, clear ? std::string() : servers);
-    m_written = !clear;
+    ok = writeServers(m_localInterface, clear ? std::string() : servers);
+    // A refused write leaves whatever was in force before.
+    if (ok) m_written = !clear;
   }
   m_ctx.dnsState = "2";
+  return ok;
 }
 
 void DnsManager::SetTunnelNameServer(const std::string& servers, const std::string& clientAddress) {
@@ -80,13 +116,15 @@ void DnsManager::ApplyChosenDns(const std::string& clientAddress) {
 }
 
 void DnsManager::putLocalBack() {
+  bool putBack = true;
   if (m_localDnsSource == "2") {
-    SetLocalNameServer(m_localDnsList);
+    putBack = SetLocalNameServer(m_localDnsList);
   } else if (m_localDnsSource == "3") {
-    SetLocalNameServer("", true);
+    putBack = SetLocalNameServer("", true);
   }
   m_written = false;
-  if (m_journal) {
+  // Servers that could not be put back stay journalled: the next start tries again.
+  if (m_journal && putBack) {
     for (const auto id : m_journalIds)
       m_journal->strike(id);
   }

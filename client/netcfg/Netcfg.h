@@ -41,6 +41,7 @@ class Netcfg {
   DnsManager dns;
   RouteManager routes;
   NetcfgBackends backends;
+  Log& log;
 };
 
 }  // namespace varonel

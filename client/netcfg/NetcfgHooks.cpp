@@ -1,7 +1,5 @@
 #include "client/netcfg/NetcfgHooks.h"
 
-#include <iostream>
-
 namespace varonel {
 
 void InstallNetcfgHooks(MainFrame& main, Netcfg& netcfg) {
@@ -9,8 +7,9 @@ void InstallNetcfgHooks(MainFrame& main, Netcfg& netcfg) {
   h.loadIpHelper = [&netcfg] {
     const auto report = netcfg.RestoreLeftovers();
     for (const auto& line : report.lines)
-      std::cerr << "dravik: network left by an earlier run: " << line << "\n";
+      netcfg.log.write("network left by an earlier run: " + line);
   };
+  netcfg.dns.statuslabel = &main.view.statuslabel;
   h.allocateRouteTables = [&netcfg] {
     for (Tmyrouters* t : {&netcfg.tables.routerlistgame, &netcfg.tables.routerlist2, &netcfg.tables.routerlistdef,
                           &netcfg.tables.routerlistdef2, &netcfg.tables.routerlistip, &netcfg.tables.routerlistdns})

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -51,11 +52,22 @@ bool Unescape(const std::string& s, std::string& out) {
       continue;
     }
     if (i + 2 >= s.size()) return false;
-    const auto v = std::strtoul(s.substr(i + 1, 2).c_str(), nullptr, 16);
+    unsigned v = 0;
+    const char* from = s.data() + i + 1;
+    const auto [ptr, ec] = std::from_chars(from, from + 2, v, 16);
+    if (ec != std::errc() || ptr != from + 2) return false;
     out += static_cast<char>(v);
     i += 2;
   }
   return true;
+}
+
+// A whole word of decimal digits; false for anything else (empty, signs, blanks, overflow).
+template <typename T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
 }
 
 std::string RowText(const ForwardRow& r) {
@@ -73,19 +85,12 @@ bool ParseRow(const std::string& text, ForwardRow& r) {
   if (parts.size() != 7) return false;
   auto d = ParseIpv4(parts[0]), m = ParseIpv4(parts[1]), n = ParseIpv4(parts[2]);
   if (!d || !m || !n) return false;
-  try {
-    r = ForwardRow{};
-    r.destination = *d;
-    r.mask = *m;
-    r.nextHop = *n;
-    r.ifIndex = static_cast<std::uint32_t>(std::stoul(parts[3]));
-    r.type = static_cast<std::uint32_t>(std::stoul(parts[4]));
-    r.protocol = static_cast<std::uint32_t>(std::stoul(parts[5]));
-    r.metric1 = static_cast<std::uint32_t>(std::stoul(parts[6]));
-  } catch (...) {
-    return false;
-  }
-  return true;
+  r = ForwardRow{};
+  r.destination = *d;
+  r.mask = *m;
+  r.nextHop = *n;
+  return ParseNumber(parts[3], r.ifIndex) && ParseNumber(parts[4], r.type) && ParseNumber(parts[5], r.protocol) &&
+         ParseNumber(parts[6], r.metric1);
 }
 
 void MakeParents(const std::string& path) {
@@ -129,12 +134,7 @@ bool NetworkJournal::ParseLine(const std::string& line, Entry& e, std::uint64_t&
     words.push_back(w);
   if (words.empty()) return false;
   std::uint64_t id = 0;
-  try {
-    id = std::stoull(words[0]);
-  } catch (...) {
-    return false;
-  }
-  if (id == 0) return false;
+  if (!ParseNumber(words[0], id) || id == 0) return false;
   if (line[0] == '-') {
     struck = id;
     return words.size() == 1;

@@ -6,36 +6,39 @@ namespace varonel {
 
 namespace {
 
-std::string RouteText(const ForwardRow& r) {
-  const auto prefix = MaskPrefixLength(r.mask);
-  return FormatIpv4(r.destination) + "/" + (prefix ? std::to_string(*prefix) : FormatIpv4(r.mask)) + " via " +
-         FormatIpv4(r.nextHop) + " interface " + std::to_string(r.ifIndex);
-}
-
 bool SameRoute(const ForwardRow& a, const ForwardRow& b) {
   return a.destination == b.destination && a.mask == b.mask && a.nextHop == b.nextHop && a.ifIndex == b.ifIndex;
 }
 
-bool UndoAdded(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreReport& report) {
+bool ReadTable(IpHelper& ip, std::vector<ForwardRow>& current, Log& log) {
+  if (const auto e = ip.getForwardTable(current)) {
+    log.failure("undoing the network changes of an earlier run: reading the route table", IpHelperErrorText(e));
+    return false;
+  }
+  return true;
+}
+
+bool UndoAdded(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreReport& report, Log& log) {
   std::vector<ForwardRow> current;
-  if (ip.getForwardTable(current) != 0) return false;
+  if (!ReadTable(ip, current, log)) return false;
   bool ok = true;
   for (const auto& r : e.rows) {
     auto it = std::find_if(current.begin(), current.end(), [&](const ForwardRow& c) { return SameRoute(c, r); });
     if (it == current.end()) continue;
-    if (ip.deleteForwardEntry(*it) == 0) {
-      ++report.routesDeleted;
-      report.lines.push_back("deleted route " + RouteText(r));
-    } else {
+    if (const auto code = ip.deleteForwardEntry(*it)) {
+      log.failure("deleting route " + ForwardRowText(r) + " left by an earlier run", IpHelperErrorText(code));
       ok = false;
+    } else {
+      ++report.routesDeleted;
+      report.lines.push_back("deleted route " + ForwardRowText(r));
     }
   }
   return ok;
 }
 
-bool UndoRemoved(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreReport& report) {
+bool UndoRemoved(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreReport& report, Log& log) {
   std::vector<ForwardRow> current;
-  if (ip.getForwardTable(current) != 0) return false;
+  if (!ReadTable(ip, current, log)) return false;
   bool ok = true;
   for (const auto& r : e.rows) {
     const bool present = std::any_of(current.begin(), current.end(), [&](const ForwardRow& c) {
@@ -45,19 +48,24 @@ bool UndoRemoved(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreRep
     const auto result = ip.createForwardEntry(r);
     if (result == 0 || result == IpHelperError::kAlreadyExists) {
       ++report.routesRestored;
-      report.lines.push_back("restored route " + RouteText(r));
+      report.lines.push_back("restored route " + ForwardRowText(r));
     } else {
+      log.failure("restoring route " + ForwardRowText(r) + " removed by an earlier run", IpHelperErrorText(result));
       ok = false;
     }
   }
   return ok;
 }
 
-bool UndoDns(const NetworkJournal::Entry& e, InterfaceDns& dns, NetworkRestoreReport& report) {
+bool UndoDns(const NetworkJournal::Entry& e, InterfaceDns& dns, NetworkRestoreReport& report, Log& log) {
   const auto current = dns.readStatic(e.adapter);
   if (!current) return true;               // the adapter is gone, and its settings with it
   if (*current != e.written) return true;  // somebody else changed it since: not ours to undo
-  if (!dns.writeStatic(e.adapter, e.previous)) return false;
+  if (!dns.writeStatic(e.adapter, e.previous)) {
+    log.failure("restoring the DNS servers of " + e.adapter + " written by an earlier run",
+                dns.lastError().empty() ? "refused (" + dns.backendName() + ")" : dns.lastError());
+    return false;
+  }
   ++report.dnsRestored;
   report.lines.push_back("restored DNS servers of " + e.adapter + " to \"" + e.previous + "\"");
   return true;
@@ -65,20 +73,20 @@ bool UndoDns(const NetworkJournal::Entry& e, InterfaceDns& dns, NetworkRestoreRe
 
 }  // namespace
 
-NetworkRestoreReport RestoreNetworkLeftovers(NetworkJournal& journal, IpHelper& ip, InterfaceDns& dns) {
+NetworkRestoreReport RestoreNetworkLeftovers(NetworkJournal& journal, IpHelper& ip, InterfaceDns& dns, Log& log) {
   NetworkRestoreReport report;
   auto entries = journal.pending();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     bool undone = false;
     switch (it->kind) {
       case NetworkJournal::Kind::RoutesAdded:
-        undone = UndoAdded(*it, ip, report);
+        undone = UndoAdded(*it, ip, report, log);
         break;
       case NetworkJournal::Kind::RoutesRemoved:
-        undone = UndoRemoved(*it, ip, report);
+        undone = UndoRemoved(*it, ip, report, log);
         break;
       case NetworkJournal::Kind::DnsWritten:
-        undone = UndoDns(*it, dns, report);
+        undone = UndoDns(*it, dns, report, log);
         break;
     }
     if (undone) journal.strike(it->id);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "client/netcfg/NetworkJournal.h"
 #include "platform/InterfaceDns.h"
 #include "platform/IpHelper.h"
@@ -20,7 +21,9 @@ struct NetworkRestoreReport {
 // Undoes, newest first, every change the journal still holds: added routes that are still there are deleted,
 // removed routes that are still missing are added again, and DNS servers the client wrote that are still in
 // force are replaced by the ones before. What the journal did not record is never touched. An entry is struck
-// once it is undone (or nothing is left to undo); an entry that could not be undone stays for the next start.
-NetworkRestoreReport RestoreNetworkLeftovers(NetworkJournal& journal, IpHelper& ip, InterfaceDns& dns);
+// once it is undone (or nothing is left to undo); an entry that could not be undone stays for the next start, and
+// what the system refused goes to the log.
+NetworkRestoreReport RestoreNetworkLeftovers(NetworkJournal& journal, IpHelper& ip, InterfaceDns& dns,
+                                             Log& log = DefaultLog());
 
 }  // namespace varonel

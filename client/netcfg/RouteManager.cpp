@@ -1,23 +1,6 @@
 #include "client/netcfg/RouteManager.h"
 
-#include <exception>
-
 namespace varonel {
-
-namespace {
-
-// Runs one operation; a failure is swallowed so that the procedure goes on. True when it did not throw.
-template <typename Fn>
-bool Guarded(Fn&& fn) {
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-}  // namespace
 
 RouteManager::RouteManager(ClientContext& ctx, EventLoop& loop, RouteOperations& ops, GameRouteList& games,
                            Label& jiasulabel, std::function<std::string()> localDnsList)
@@ -28,50 +11,54 @@ RouteManager::RouteManager(ClientContext& ctx, EventLoop& loop, RouteOperations&
 
 void RouteManager::PrepareRoutesForConnect(const std::string& lineAddress) {
   RouteFlags& f = m_ctx.routes;
+  // The gateway in use before the dial, before the blocking setting may take the default route away; a link
+  // that carried all traffic and was not released is released first.
+  m_ops.RemoveAllTrafficRoutes();
+  m_ops.CapturePreviousGateway();
   if (!f.apiRouteSet) {
-    bool added = false;
-    Guarded([&] { added = m_ops.AddApiServerRoute(m_ctx.bootstrap.domainnameip); });
-    if (added) f.apiRouteSet = true;
+    if (m_ops.AddApiServerRoute(m_ctx.bootstrap.domainnameip)) f.apiRouteSet = true;
   }
   if (m_ctx.settings.stoplocalcheck == "2") {
     if (!f.defaultRouteRemoved) {
-      Guarded([&] { m_ops.RemoveDefaultRoute(); });
+      m_ops.RemoveDefaultRoute();
       f.defaultRouteRemoved = true;
     }
     if (!f.dnsRoutesSet) {
-      Guarded([&] { m_ops.AddDnsServerRoutes(m_localDnsList ? m_localDnsList() : std::string()); });
+      m_ops.AddDnsServerRoutes(m_localDnsList ? m_localDnsList() : std::string());
       f.dnsRoutesSet = true;
     }
     if (!f.lineRouteSet) {
-      Guarded([&] { m_ops.AddLineServerRoute(lineAddress); });
+      m_ops.AddLineServerRoute(lineAddress);
       f.lineRouteSet = true;
     }
   } else {
     if (f.defaultRouteRemoved) {
-      Guarded([&] { m_ops.RestoreDefaultRoute(); });
+      m_ops.RestoreDefaultRoute();
       f.defaultRouteRemoved = false;
     }
     if (f.dnsRoutesSet) {
-      Guarded([&] { m_ops.RemoveDnsServerRoutes(); });
+      m_ops.RemoveDnsServerRoutes();
       f.dnsRoutesSet = false;
     }
     if (f.lineRouteSet) {
-      Guarded([&] { m_ops.RemoveLineServerRoute(); });
+      m_ops.RemoveLineServerRoute();
       f.lineRouteSet = false;
     }
   }
   if (f.gameRoutesSet) {
-    Guarded([&] { m_ops.RemoveGameRoutes(); });
+    m_ops.RemoveGameRoutes();
     f.gameRoutesSet = false;
   }
 }
 
 void RouteManager::OnConnectionUp(const std::string& clientAddress) {
   RouteFlags& f = m_ctx.routes;
+  // Without a game the entry asked for the remote default gateway: everything goes through the link.
+  if (m_games.state().noGame == "2" && !m_ops.allTrafficSet()) {
+    m_ops.AddAllTrafficRoutes(m_ctx.dial.serverAddress, clientAddress);
+  }
   if (f.gameRoutesSet) return;
-  bool installed = false;
-  Guarded([&] { installed = m_ops.InstallGameRoutes(m_games.state().list.get(), clientAddress); });
-  if (!installed) return;
+  if (!m_ops.InstallGameRoutes(m_games.state().list.get(), clientAddress)) return;
   f.gameRoutesSet = true;
   m_games.rereadGameInfo();
   const GameRouteState& g = m_games.state();
@@ -80,28 +67,30 @@ void RouteManager::OnConnectionUp(const std::string& clientAddress) {
 
 void RouteManager::ReleaseRoutesAtDisconnect() {
   RouteFlags& f = m_ctx.routes;
+  m_ops.RemoveAllTrafficRoutes();
   if (f.gameRoutesSet) {
-    Guarded([&] { m_ops.RemoveGameRoutes(); });
+    m_ops.RemoveGameRoutes();
     f.gameRoutesSet = false;
   }
   if (f.lineRouteSet) {
-    Guarded([&] { m_ops.RemoveLineServerRoute(); });
+    m_ops.RemoveLineServerRoute();
     f.lineRouteSet = false;
   }
   if (f.dnsRoutesSet) {
-    Guarded([&] { m_ops.RemoveDnsServerRoutes(); });
+    m_ops.RemoveDnsServerRoutes();
     f.dnsRoutesSet = false;
   }
 }
 
 void RouteManager::RestoreRoutesAtExit() {
   RouteFlags& f = m_ctx.routes;
-  if (f.gameRoutesSet) Guarded([&] { m_ops.RemoveGameRoutes(); });
-  if (f.apiRouteSet) Guarded([&] { m_ops.RemoveApiServerRoute(); });
-  if (f.lineRouteSet) Guarded([&] { m_ops.RemoveLineServerRoute(); });
-  if (f.dnsRoutesSet) Guarded([&] { m_ops.RemoveDnsServerRoutes(); });
+  m_ops.RemoveAllTrafficRoutes();
+  if (f.gameRoutesSet) m_ops.RemoveGameRoutes();
+  if (f.apiRouteSet) m_ops.RemoveApiServerRoute();
+  if (f.lineRouteSet) m_ops.RemoveLineServerRoute();
+  if (f.dnsRoutesSet) m_ops.RemoveDnsServerRoutes();
   if (f.defaultRouteRemoved) {
-    Guarded([&] { m_ops.RestoreDefaultRoute(); });
+    m_ops.RestoreDefaultRoute();
     f.defaultRouteRemoved = false;
   }
 }

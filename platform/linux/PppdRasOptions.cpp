@@ -76,7 +76,10 @@ std::string PppdRasOptions::peersFile(const PppdRasConfig& config, const std::st
     line("nobsdcomp");
     line("nodeflate");
   }
-  line((entry.dwfOptions & RASEO_RemoteDefaultGateway) ? "defaultroute" : "nodefaultroute");
+  // pppd never routes: with the remote default gateway the client's route logic gives the link all traffic (two
+  // halves of the address space that outrank any default route, and the server kept on the gateway before the
+  // dial), which pppd's own `defaultroute` cannot do while another default route exists.
+  line("nodefaultroute");
   if ((entry.dwfOptions & RASEO_SpecificIpAddr) && !entry.ipaddr.isZero())
     line(entry.ipaddr.toString() + ":");
   else

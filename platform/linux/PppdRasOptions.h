@@ -15,8 +15,8 @@ struct PppdRasOptions {
   static std::string logFilePath(const PppdRasConfig& config, const std::string& entryName);
 
   // The peers file of an entry. Mode one runs pptp as pppd's pty; mode two is driven by xl2tpd and logs to a
-  // file. The credentials are not in it: it includes the 0600 secrets file. No peer DNS is asked for: the
-  // client manages DNS itself.
+  // file. The credentials are not in it: it includes the 0600 secrets file. No peer DNS and no default route are
+  // asked for: the client manages DNS and routes itself, the remote default gateway included.
   static std::string peersFile(const PppdRasConfig& config, const std::string& entryName, const RasEntry& entry);
   // The 0600 options file holding user name and password.
   static std::string secretsFile(const std::string& user, const std::string& password);

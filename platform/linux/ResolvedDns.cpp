@@ -73,12 +73,20 @@ std::optional<std::string> ResolvedDns::readDhcp(const std::string& adapter) {
   return ParseLinkServers(*out);
 }
 
+std::string ResolvedDns::lastError() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lastError;
+}
+
 bool ResolvedDns::writeStatic(const std::string& adapter, const std::string& servers) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_lastError.clear();
   if (servers.empty()) {
     m_written.erase(adapter);
     m_original.erase(adapter);
-    return Run({"revert", adapter}).has_value();
+    if (Run({"revert", adapter})) return true;
+    m_lastError = "resolvectl revert " + adapter + " failed";
+    return false;
   }
   if (!m_original.count(adapter)) {
     if (const auto out = Run({"dns", adapter})) m_original[adapter] = ParseLinkServers(*out);
@@ -89,7 +97,10 @@ bool ResolvedDns::writeStatic(const std::string& adapter, const std::string& ser
   while (std::getline(ss, s, ',')) {
     if (!s.empty()) args.push_back(s);
   }
-  if (!Run(args)) return false;
+  if (!Run(args)) {
+    m_lastError = "resolvectl dns " + adapter + " failed";
+    return false;
+  }
   m_written[adapter] = servers;
   return true;
 }

@@ -21,6 +21,7 @@ class ResolvedDns : public InterfaceDns {
   std::optional<std::string> readDhcp(const std::string& adapter) override;
   bool writeStatic(const std::string& adapter, const std::string& servers) override;
   std::string backendName() const override { return "systemd-resolved"; }
+  std::string lastError() const override;
 
   // The servers of a "resolvectl dns LINK" answer ("Link 2 (eth0): 1.1.1.1 8.8.8.8"), comma-separated.
   static std::string ParseLinkServers(const std::string& output);
@@ -29,7 +30,8 @@ class ResolvedDns : public InterfaceDns {
   // Runs resolvectl with the arguments; its standard output, nullopt when it failed.
   static std::optional<std::string> Run(const std::vector<std::string>& args);
 
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
+  std::string m_lastError;
   std::map<std::string, std::string> m_written;
   std::map<std::string, std::string> m_original;
 };

@@ -16,8 +16,8 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-TunRas::TunRas(SimNetwork network, const Registry* registry, std::string sysClassNet)
-    : m_network(std::move(network)), m_registry(registry), m_sysClassNet(std::move(sysClassNet)) {}
+TunRas::TunRas(SimNetwork network, const Registry* registry, std::string sysClassNet, Log& log)
+    : m_network(std::move(network)), m_registry(registry), m_sysClassNet(std::move(sysClassNet)), m_log(log) {}
 
 TunRas::~TunRas() {
   std::map<RasHandle, std::shared_ptr<Dial>> dials;
@@ -98,6 +98,7 @@ void TunRas::run(RasHandle handle, Dial& dial, SimDialOutcome outcome, SimServer
   TunRasDevice device;
   std::string error;
   if (!device.open("ppp%d", server.clientAddress, server.serverAddress, error)) {
+    m_log.failure("bringing up the tunnel interface", error);
     m_connections.report(handle, RASCS_Authenticate, RasError::DeviceNotAvailable);
     return;
   }

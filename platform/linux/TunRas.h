@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Log.h"
 #include "platform/PhonebookRas.h"
 #include "platform/Ras.h"
 #include "platform/RasConnectionTable.h"
@@ -20,10 +21,13 @@ namespace varonel {
 // the server's tunnel address, so routes and DNS of the connection go through a real interface. Statistics are
 // the interface's counters; hang-up removes the interface. Needs CAP_NET_ADMIN; meant for network namespaces.
 // Each dial has a thread of its own (which also drains the packets sent into the tunnel); notifications come
-// from it.
+// from it. It makes no route: the interface's own peer route is the kernel's, and the routes of the connection
+// (the game's ranges, or all traffic with the remote default gateway) are the client's route logic's. Why an
+// interface could not be made goes to the log.
 class TunRas : public PhonebookRas<RasMemoryPhonebook> {
  public:
-  TunRas(SimNetwork network, const Registry* registry, std::string sysClassNet = "/sys/class/net");
+  TunRas(SimNetwork network, const Registry* registry, std::string sysClassNet = "/sys/class/net",
+         Log& log = DefaultLog());
   ~TunRas() override;
 
   std::uint32_t dial(const RasDialParams& params, RasNotifier notifier, RasHandle& handle) override;
@@ -45,6 +49,7 @@ class TunRas : public PhonebookRas<RasMemoryPhonebook> {
   SimNetwork m_network;
   const Registry* m_registry;
   std::string m_sysClassNet;
+  Log& m_log;
   RasConnectionTable m_connections;
   std::mutex m_mutex;
   std::map<RasHandle, std::shared_ptr<Dial>> m_dials;

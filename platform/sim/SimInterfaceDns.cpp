@@ -31,8 +31,19 @@ std::optional<std::string> SimInterfaceDns::readDhcp(const std::string& adapter)
   return s->dhcpNameServer;
 }
 
+void SimInterfaceDns::refuseWrites(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_refusal = reason;
+}
+
+std::string SimInterfaceDns::lastError() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_refusal;
+}
+
 bool SimInterfaceDns::writeStatic(const std::string& adapter, const std::string& servers) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_refusal.empty()) return false;
   m_adapters[adapter].nameServer = servers;
   ++m_writes;
   return true;

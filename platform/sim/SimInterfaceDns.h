@@ -19,16 +19,20 @@ class SimInterfaceDns : public InterfaceDns {
   std::optional<Settings> settings(const std::string& adapter) const;
   // How many writes were made.
   int writeCount() const;
+  // Makes every write fail with the reason (empty: writes work again).
+  void refuseWrites(const std::string& reason);
 
   std::optional<std::string> readStatic(const std::string& adapter) override;
   std::optional<std::string> readDhcp(const std::string& adapter) override;
   bool writeStatic(const std::string& adapter, const std::string& servers) override;
   std::string backendName() const override { return "sim"; }
+  std::string lastError() const override;
 
  private:
   mutable std::mutex m_mutex;
   std::map<std::string, Settings> m_adapters;
   int m_writes = 0;
+  std::string m_refusal;
 };
 
 }  // namespace varonel

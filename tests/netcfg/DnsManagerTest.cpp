@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "client/netcfg/DnsChoices.h"
 #include "client/netcfg/DnsManager.h"
 #include "tests/netcfg/NetcfgTestWorld.h"
+#include "tests/netcfg/TempDir.h"
 
 namespace varonel {
 namespace {
@@ -115,6 +118,65 @@ TEST_F(DnsManagerTest, AShowWhileConnectedKeepsTheRecordedServers) {
   EXPECT_EQ(dns.localDnsSource(), "3");
   dns.RestoreDnsAtDisconnect();
   EXPECT_EQ(nameServer("eth0"), "");
+}
+
+TEST(DnsManagerRefusal, ARefusedWriteIsLoggedAndShownEachTimeToldOnceAndNeverJournalled) {
+  const struct {
+    int uiLanguage;
+    const char* status;
+  } cases[] = {{1, "DNS服务器设置失败"}, {2, "The DNS servers could not be set"}};
+  for (const auto& c : cases) {
+    ClientContext ctx;
+    ctx.uiLanguage = c.uiLanguage;
+    test::SimNet net;
+    test::TempDir dir;
+    NetworkJournal journal(dir.path + "/journal");
+    MemoryLog log;
+    std::ostringstream errors;
+    Label status{"连接成功"};
+    DnsManager dns{ctx, net.ip, net.dns, &journal, log, errors};
+    dns.statuslabel = &status;
+    net.dns.declare("eth0", {"", "192.168.1.1"});
+    net.addTunnel();
+    dns.RecordLocalDns();
+    const auto connect = [&] {
+      ctx.dnsState = "1";
+      ctx.chosenDnsList = "8.8.8.8,8.8.4.4";
+      dns.ApplyChosenDns("10.8.0.2");
+    };
+
+    net.dns.refuseWrites("read-only file system");
+    connect();
+    EXPECT_EQ(status.text, c.status);
+    EXPECT_EQ(status.color, colors::kRed);
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"writing DNS servers 8.8.8.8,8.8.4.4 for eth0: read-only file system (sim)",
+                                        "writing DNS servers 8.8.8.8,8.8.4.4 for ppp0: read-only file system (sim)"}));
+    EXPECT_FALSE(dns.written());
+    net.dns.refuseWrites("");
+    dns.RestoreDnsAtDisconnect();
+    net.dns.refuseWrites("read-only file system");
+    status.text = "连接成功";
+    connect();  // the next connection: shown and logged again, told once only
+    EXPECT_EQ(status.text, c.status);
+    EXPECT_EQ(log.lines().size(), 4u);
+    EXPECT_EQ(errors.str(), "writing DNS servers 8.8.8.8,8.8.4.4 for eth0: read-only file system (sim)\n");
+    EXPECT_TRUE(journal.pending().empty());
+    net.dns.refuseWrites("");
+    dns.RestoreDnsAtDisconnect();
+
+    // Writes work again: journalled once made, and a later refusal is told again.
+    connect();
+    EXPECT_EQ(journal.pending().size(), 2u);
+    EXPECT_EQ(journal.pending()[0].written, "8.8.8.8,8.8.4.4");
+    net.dns.refuseWrites("gone");
+    dns.RestoreDnsAtDisconnect();
+    EXPECT_EQ(journal.pending().size(), 2u) << "servers not put back stay journalled for the next start";
+    EXPECT_EQ(status.text, c.uiLanguage == 2 ? "The DNS servers could not be put back" : "DNS服务器未能恢复");
+    EXPECT_EQ(errors.str(),
+              "writing DNS servers 8.8.8.8,8.8.4.4 for eth0: read-only file system (sim)\n"
+              "putting back the DNS servers of eth0: gone (sim)\n");
+  }
 }
 
 TEST(DnsChoices, TheTableOfTheSettingsDialog) {

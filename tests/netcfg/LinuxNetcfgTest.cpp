@@ -2,23 +2,15 @@
 #include <net/if.h>
 
 #include <csignal>
-#include <fstream>
 
-#include "client/netcfg/Netcfg.h"
 #include "client/netcfg/NetcfgHooks.h"
-#include "platform/linux/LinuxIpHelper.h"
-#include "platform/linux/LinuxResolver.h"
-#include "platform/linux/ResolvConfDns.h"
-#include "tests/netcfg/TempDir.h"
-#include "tests/netcfg/TestNamespace.h"
-#include "tests/support/ClientHarness.h"
+#include "tests/netcfg/LinuxNetcfgClient.h"
+#include "tests/support/TestNamespace.h"
 
 namespace varonel {
 namespace {
 
-constexpr const char* kOriginalRoutes =
-    "default via 192.168.77.1 dev veth0\n"
-    "192.168.77.0/24 dev veth0 proto kernel scope link src 192.168.77.10\n";
+constexpr const char* kOriginalRoutes = test::TestNamespace::kOriginalLanRoutes;
 
 std::string Name(std::uint32_t index) {
   char buf[IF_NAMESIZE] = {};
@@ -30,36 +22,6 @@ std::string Row(const ForwardRow& r) {
          " " + std::to_string(r.type) + " " + std::to_string(r.protocol) + " " + std::to_string(r.metric1) + "\n";
 }
 
-// The client's routing and DNS on the linux backends, inside the namespace of the calling child.
-struct LinuxClient {
-  test::TempDir dir;
-  test::ClientHarness h;
-  LinuxIpHelper ip;
-  ResolvConfDns dns{dir.path + "/resolv.conf", dir.path + "/resolv.conf.orig"};
-  LinuxResolver resolver;
-  std::unique_ptr<NetworkJournal> journal;
-  Label jiasulabel;
-  std::unique_ptr<Netcfg> netcfg;
-
-  explicit LinuxClient(const std::string& journalPath = "") {
-    journal = std::make_unique<NetworkJournal>(journalPath.empty() ? dir.path + "/journal" : journalPath);
-    std::ofstream(dir.path + "/resolv.conf") << "search lan\nnameserver 198.18.0.53\nnameserver 198.18.0.54\n";
-    netcfg = std::make_unique<Netcfg>(*h.services, NetcfgBackends{ip, dns, resolver, journal.get()}, jiasulabel);
-    h.ctx.bootstrap.domainnameip = "203.0.113.5";
-    h.fakeHttp.reply("/api/pc/int/routelistztnet2112.php",
-                     R"({"id":"1","inistr":"[gameinfo]\\r\\nname=G\\r\\narea=A\\r\\n[routeinfo]\\r\\n)"
-                     R"(1=10.1.0.0|255.255.0.0\\r\\n2=10.2.3.0|255.255.255.0|x"})");
-  }
-  std::string resolvConf() {
-    std::ifstream in(dir.path + "/resolv.conf");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string folder = dir.path + "/resolv.conf";
-    for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder))
-      text.replace(at, folder.size(), "RESOLV");
-    return text;
-  }
-};
-
 std::string RoutesHere() {
   return test::Capture("ip -4 route show | sed 's/ *$//'");
 }
@@ -67,7 +29,7 @@ std::string RoutesHere() {
 struct LinuxNetcfgTest : ::testing::Test {
   void SetUp() override {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to create a network namespace";
-    ASSERT_TRUE(ns.ok) << "could not set up namespace " << ns.name;
+    ASSERT_TRUE(ns.ok()) << "could not set up namespace " << ns.name();
     ASSERT_EQ(ns.routes(), kOriginalRoutes);
   }
   test::TestNamespace ns;
@@ -124,7 +86,7 @@ TEST_F(LinuxNetcfgTest, TheTablesReadAsForwardRowsAndRowsGoInAndOut) {
 
 TEST_F(LinuxNetcfgTest, BlockingOnConnectionUpDisconnectAndExit) {
   const std::string out = ns.inside([] {
-    LinuxClient c;
+    test::LinuxNetcfgClient c;
     std::string text;
     c.netcfg->dns.RecordLocalDns();
     text += "dns " + c.netcfg->dns.localDnsList() + " " + c.netcfg->dns.localDnsSource() + " " +
@@ -134,7 +96,7 @@ TEST_F(LinuxNetcfgTest, BlockingOnConnectionUpDisconnectAndExit) {
     c.h.loop.processPending();
     c.netcfg->routes.PrepareRoutesForConnect("198.51.100.7");
     text += "-- prepared\n" + RoutesHere();
-    test::TestNamespace::sh(
+    test::Quiet(
         "ip tuntap add dev tun0 mode tun && ip addr add 10.8.0.2/32 peer 10.8.0.1 dev tun0 && "
         "ip link set tun0 up");
     c.netcfg->routes.OnConnectionUp("10.8.0.2");
@@ -178,7 +140,7 @@ TEST_F(LinuxNetcfgTest, BlockingOnConnectionUpDisconnectAndExit) {
 TEST_F(LinuxNetcfgTest, BlockingOffKeepsTheDefaultRouteAndRoutesTheGameThroughTheTunnel) {
   ASSERT_TRUE(ns.addTunnel());
   const std::string out = ns.inside([] {
-    LinuxClient c;
+    test::LinuxNetcfgClient c;
     std::string text;
     c.h.ctx.settings.stoplocalcheck = "1";
     c.netcfg->games.FetchGameRoutes();
@@ -210,7 +172,7 @@ TEST_F(LinuxNetcfgTest, ChosenDnsOnADhcpStyleAndAStaticOrigin) {
   const std::string out = ns.inside([] {
     std::string text;
     for (const bool staticOrigin : {false, true}) {
-      LinuxClient c;
+      test::LinuxNetcfgClient c;
       if (staticOrigin) c.dns.writeStatic("veth0", "202.96.128.86,202.96.134.33");
       c.netcfg->dns.RecordLocalDns();
       c.h.ctx.dnsState = "1";
@@ -240,7 +202,7 @@ TEST_F(LinuxNetcfgTest, AKilledClientsRoutesAreRestoredAtTheNextStart) {
   test::TempDir state;
   const std::string journalPath = state.path + "/machine/network-journal";
   const std::string killed = ns.inside([&] {
-    LinuxClient c(journalPath);
+    test::LinuxNetcfgClient c(journalPath);
     c.h.ctx.settings.stoplocalcheck = "2";
     c.netcfg->dns.RecordLocalDns();
     c.netcfg->routes.PrepareRoutesForConnect("198.51.100.7");
@@ -255,7 +217,7 @@ TEST_F(LinuxNetcfgTest, AKilledClientsRoutesAreRestoredAtTheNextStart) {
             "198.51.100.7 via 192.168.77.1 dev veth0 proto static\n"
             "203.0.113.5 via 192.168.77.1 dev veth0 proto static\n");
   const std::string restarted = ns.inside([&] {
-    LinuxClient c(journalPath);
+    test::LinuxNetcfgClient c(journalPath);
     InstallNetcfgHooks(*c.h.main, *c.netcfg);
     c.h.main->FormCreate();  // no login: the window closes again, after the leftovers were undone
     return std::to_string(c.journal->pending().size());

@@ -23,6 +23,7 @@ TEST(NetcfgHooks, TheMainWindowRestoresAtStartRecordsAtShowAndUndoesAtClose) {
   }
   Netcfg netcfg{*h.services, NetcfgBackends{net.ip, net.dns, net.resolver, &journal}, jiasulabel};
   InstallNetcfgHooks(*h.main, netcfg);
+  EXPECT_EQ(netcfg.dns.statuslabel, &h.main->view.statuslabel);  // where a refused DNS write is shown
   h.windows.login = [&] { h.ctx.loggedIn = true; };
   h.main->FormCreate();
   EXPECT_TRUE(net.hasRoute(test::kHomeDefault));

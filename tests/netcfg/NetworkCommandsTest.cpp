@@ -5,7 +5,7 @@
 #include "cli/NetworkCommands.h"
 #include "client/netcfg/NetworkJournal.h"
 #include "tests/netcfg/TempDir.h"
-#include "tests/netcfg/TestNamespace.h"
+#include "tests/support/TestNamespace.h"
 
 namespace varonel {
 namespace {
@@ -79,7 +79,7 @@ TEST(NetworkCommands, RestoreNetworkUndoesWhatTheJournalHolds) {
 TEST(NetworkCommands, ShowRoutesOnLinuxInANamespace) {
   if (!test::IsRoot()) GTEST_SKIP() << "needs root to create a network namespace";
   test::TestNamespace ns;
-  ASSERT_TRUE(ns.ok);
+  ASSERT_TRUE(ns.ok());
   const std::string out = ns.inside([] {
     FrontOptions o;
     const CommandRun r = Command(o, {"show-routes"});

@@ -2,6 +2,7 @@
 
 #include "client/netcfg/Netcfg.h"
 #include "tests/netcfg/NetcfgTestWorld.h"
+#include "tests/netcfg/TempDir.h"
 #include "tests/support/ClientHarness.h"
 
 namespace varonel {
@@ -146,6 +147,104 @@ TEST_F(RouteManagerTest, ExitRemovesOnlyWhatIsInstalled) {
   netcfg.routes.RestoreRoutesAtExit();
   EXPECT_EQ(net.routes(), (std::vector<std::string>{kHomeDefault, kHomeLan}));
   EXPECT_EQ(net.ip.deleteCalls(), 1);
+}
+
+constexpr const char* kLowerHalf = "0.0.0.0/1 via 10.8.0.2 dev 7 type 3 proto 3";
+constexpr const char* kUpperHalf = "128.0.0.0/1 via 10.8.0.2 dev 7 type 3 proto 3";
+constexpr const char* kServerRoute = "198.51.100.7/32 via 192.168.1.1 dev 2 type 4 proto 3";
+
+// Without a game the dial asks for the remote default gateway; the routes of that are made here, for every dial
+// backend alike, with a journal and a log to look at.
+struct AllTrafficRoutesTest : ::testing::Test {
+  test::ClientHarness h;
+  test::SimNet net;
+  test::TempDir dir;
+  NetworkJournal journal{dir.path + "/journal"};
+  MemoryLog log;
+  Services services{h.ctx,     h.loop,   h.registry, *h.http,  h.shell, h.prompts,
+                    h.windows, h.system, h.workers,  h.random, h.hosts, log};
+  Label jiasulabel;
+  Netcfg netcfg{services, NetcfgBackends{net.ip, net.dns, net.resolver, &journal}, jiasulabel};
+
+  AllTrafficRoutesTest() {
+    h.ctx.bootstrap.domainnameip = "203.0.113.5";
+    net.resolver.add("line7.example", "198.51.100.7");
+    h.ctx.dial.serverAddress = "line7.example";
+    h.fakeHttp.reply("/api/pc/int/routelistztnet2112.php", R"({"id":"7"})");
+    netcfg.games.FetchGameRoutes();
+    h.loop.processPending();
+  }
+  void up(const std::string& clientAddress = "10.8.0.2") {
+    net.addTunnel();
+    netcfg.routes.PrepareRoutesForConnect("line7.example");
+    netcfg.routes.OnConnectionUp(clientAddress);
+  }
+};
+
+TEST_F(AllTrafficRoutesTest, TheLinkTakesBothHalvesAndTheServerKeepsThePreviousGatewayUntilTheRelease) {
+  up();
+  netcfg.routes.OnConnectionUp("10.8.0.2");  // every sighting of the link: the routes are made once
+  EXPECT_EQ(net.routes(),
+            (std::vector<std::string>{kHomeDefault, kLowerHalf, kUpperHalf, kHomeLan, kServerRoute, kApiRoute}));
+  EXPECT_EQ(net.ip.createCalls(), 4);
+  ASSERT_EQ(journal.pending().size(), 2u);
+  EXPECT_EQ(test::Describe(journal.pending()[1].rows),
+            (std::vector<std::string>{kServerRoute, kLowerHalf, kUpperHalf}));
+
+  netcfg.routes.ReleaseRoutesAtDisconnect();
+  EXPECT_EQ(net.routes(), (std::vector<std::string>{kHomeDefault, kHomeLan, kApiRoute}));
+  EXPECT_EQ(journal.pending().size(), 1u);  // the API route stays until the exit
+  netcfg.routes.RestoreRoutesAtExit();
+  EXPECT_TRUE(journal.pending().empty());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(AllTrafficRoutesTest, AfterADropOnlyTheServerRouteIsLeftToDelete) {
+  up();
+  net.ip.removeAdapter(7);  // the link's interface goes, and the halves with it
+  const int deletes = net.ip.deleteCalls();
+  netcfg.routes.ReleaseRoutesAtDisconnect();
+  EXPECT_EQ(net.ip.deleteCalls(), deletes + 1);
+  EXPECT_EQ(net.routes(), (std::vector<std::string>{kHomeDefault, kHomeLan, kApiRoute}));
+  EXPECT_EQ(journal.pending().size(), 1u);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(AllTrafficRoutesTest, WithTheLocalNetworkBlockedTheServerRouteIsTheBlockingsOwn) {
+  h.ctx.settings.stoplocalcheck = "2";
+  up();
+  EXPECT_EQ(net.routes(), (std::vector<std::string>{kLowerHalf, kUpperHalf, kHomeLan, kLineRoute, kApiRoute}));
+  // The server route was there already: the journal holds only the halves for the link.
+  EXPECT_EQ(test::Describe(journal.pending().back().rows), (std::vector<std::string>{kLowerHalf, kUpperHalf}));
+  netcfg.routes.ReleaseRoutesAtDisconnect();
+  EXPECT_EQ(net.routes(), (std::vector<std::string>{kHomeLan, kApiRoute}));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(AllTrafficRoutesTest, AGameKeepsTheDefaultRouteAndWhatCannotBeDoneIsLogged) {
+  // With a game only its ranges go through the link.
+  h.fakeHttp.reply("/api/pc/int/routelistztnet2112.php",
+                   R"({"id":"1","inistr":"[routeinfo]\\r\\n1=10.1.0.0|255.255.0.0"})");
+  netcfg.games.FetchGameRoutes();
+  h.loop.processPending();
+  up();
+  EXPECT_FALSE(net.hasRoute(kLowerHalf));
+  EXPECT_TRUE(net.hasRoute(kGameRoute));
+  netcfg.routes.ReleaseRoutesAtDisconnect();
+
+  // Without a game, but the client address on no interface, or the server's name unknown.
+  h.fakeHttp.reply("/api/pc/int/routelistztnet2112.php", R"({"id":"7"})");
+  netcfg.games.FetchGameRoutes();
+  h.loop.processPending();
+  netcfg.routes.OnConnectionUp("10.9.9.9");
+  EXPECT_FALSE(net.hasRoute(kLowerHalf));
+  h.ctx.dial.serverAddress = "unknown.example";
+  netcfg.routes.OnConnectionUp("10.8.0.2");
+  EXPECT_EQ(net.routes(), (std::vector<std::string>{kHomeDefault, kLowerHalf, kUpperHalf, kHomeLan, kApiRoute}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{
+                "routing all traffic through the link: no interface carries the client address \"10.9.9.9\"",
+                "keeping server unknown.example outside the link: the address does not resolve"}));
 }
 
 }  // namespace

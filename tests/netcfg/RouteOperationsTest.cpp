@@ -2,6 +2,7 @@
 
 #include "client/netcfg/RouteOperations.h"
 #include "tests/netcfg/NetcfgTestWorld.h"
+#include "tests/netcfg/TempDir.h"
 
 namespace varonel {
 namespace {
@@ -161,6 +162,34 @@ TEST_F(RouteOperationsTest, MoreThanTwentyThousandEntriesFillTheTableAndDropTheR
   EXPECT_EQ(net.ip.routes().size(), 20002u);
   ops.RemoveGameRoutes();
   EXPECT_EQ(net.ip.routes().size(), 2u);
+}
+
+TEST(RouteOperationsFailures, WhatTheSystemRefusesIsLoggedAndTheJournalKeepsOnlyWhatWasMade) {
+  test::SimNet net;
+  net.addTunnel();
+  ForwardRow taken = test::Route("10.2.0.0", "255.255.0.0", "192.168.1.1", 2);  // another program's, same metric
+  taken.metric1 = 100;
+  net.ip.addRoute(taken);
+  test::TempDir dir;
+  NetworkJournal journal(dir.path + "/journal");
+  MemoryLog log;
+  RouteTables tables;
+  RouteOperations ops{net.ip, net.resolver, tables, &journal, log};
+  const auto list =
+      IniDocument::Parse("[routeinfo]\na=10.1.0.0|255.255.0.0\nb=10.2.0.0|255.255.0.0\nc=10.3.0.300|255.255.0.0");
+  ASSERT_TRUE(ops.InstallGameRoutes(&list, "10.8.0.2"));
+  ASSERT_EQ(journal.pending().size(), 1u);
+  EXPECT_EQ(test::Describe(journal.pending()[0].rows),
+            (std::vector<std::string>{"10.1.0.0/16 via 10.8.0.2 dev 7 type 3 proto 3"}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "adding route 10.3.0.300 mask 255.255.0.0 via 10.8.0.2: not a dotted IPv4 address",
+                             "adding route 10.2.0.0/16 via 10.8.0.2 interface 7: the route exists already (5010)"}));
+
+  // A removal that cannot read the table leaves the routes journalled, for the next start.
+  net.ip.failAll(IpHelperError::kAccessDenied);
+  ops.RemoveGameRoutes();
+  EXPECT_EQ(log.lines().back(), "reading the route table: access denied (5)");
+  EXPECT_EQ(journal.pending().size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/linux/PppdRasOptions.h"
@@ -45,15 +46,28 @@ TEST(PppdRasOptions, PeersFileOfTheModeOneEntry) {
   EXPECT_EQ(lines, expected);  // MPPE optional and both compressions on: nothing refused for them
 }
 
-TEST(PppdRasOptions, PeersFileOfTheModeTwoEntryWithTheDefaultRoute) {
+TEST(PppdRasOptions, PeersFileOfTheModeTwoEntryWithTheDefaultGateway) {
   auto lines = Lines(PppdRasOptions::peersFile(Config(), "e2", test::ClientEntry("vpn.test", true, true)));
   EXPECT_TRUE(Has(lines, "logfile \"/state/e2.log\""));
-  EXPECT_TRUE(Has(lines, "defaultroute"));
-  EXPECT_FALSE(Has(lines, "nodefaultroute"));
   for (const auto& l : lines) {
     EXPECT_NE(l.rfind("pty", 0), 0u) << "xl2tpd is the transport of mode two";
     EXPECT_NE(l, "nodetach");
     EXPECT_EQ(l.find("usepeerdns"), std::string::npos);
+  }
+}
+
+// pppd ignores `defaultroute` while another default route exists, and `replacedefaultroute` would take the user's
+// route away: with the remote default gateway pppd is asked for no route at all, and the client routes the link.
+TEST(PppdRasOptions, TheRemoteDefaultGatewayAsksPppdForNoRoute) {
+  for (const bool modeTwo : {false, true}) {
+    for (const bool gateway : {false, true}) {
+      const auto lines =
+          Lines(PppdRasOptions::peersFile(Config(), "e", test::ClientEntry("vpn.test", modeTwo, gateway)));
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), "nodefaultroute"), 1) << modeTwo << gateway;
+      for (const auto& l : lines) {
+        EXPECT_EQ(l.find("defaultroute"), l == "nodefaultroute" ? 2u : std::string::npos) << l;
+      }
+    }
   }
 }
 

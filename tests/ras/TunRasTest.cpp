@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "base/ManualEventLoop.h"
@@ -14,46 +16,63 @@
 #include "platform/linux/LinuxProcessesChild.h"
 #include "platform/linux/TunRas.h"
 #include "tests/ras/RasTestEntries.h"
+#include "tests/support/TestNamespace.h"
 
 namespace varonel {
 namespace {
 
 constexpr const char* kInNamespace = "VARONEL_RAS_NETNS";
 
-// A network namespace of the test's own, deleted at the end whatever happens.
-class Namespace {
- public:
-  Namespace() : m_name("varonel-ras-" + std::to_string(::getpid())) {
-    m_ok = RunProcess({"ip", "netns", "add", m_name}) == 0;
-  }
-  ~Namespace() {
-    if (m_ok) RunProcess({"ip", "netns", "delete", m_name});
-  }
-  bool ok() const { return m_ok; }
-  const std::string& name() const { return m_name; }
-
- private:
-  std::string m_name;
-  bool m_ok = false;
+// The inner tests this binary must have run and passed inside the namespace.
+const std::vector<std::string> kInnerTests = {
+    "LinkUpBringsAPppInterfaceWhoseCountersMoveAndHangUpRemovesIt",
+    "FailedDialBringsNoInterface",
 };
 
-// The tun tests change interfaces, so they run only in a namespace: this test re-runs the binary there.
+// What a gtest JSON report says of every test of the suite: "NAME: RESULT[, N failures]".
+std::vector<std::string> Outcomes(const std::string& reportPath, const std::string& suite) {
+  std::ifstream in(reportPath);
+  const auto report = nlohmann::json::parse(in, nullptr, false);
+  if (report.is_discarded()) return {"no readable report at " + reportPath};
+  std::vector<std::string> out;
+  for (const auto& s : report.value("testsuites", nlohmann::json::array())) {
+    if (s.value("name", "") != suite) continue;
+    for (const auto& t : s.value("testsuite", nlohmann::json::array())) {
+      std::string line = t.value("name", "?") + ": " + t.value("result", "?");
+      if (const auto failures = t.value("failures", nlohmann::json::array()).size())
+        line += ", " + std::to_string(failures) + " failures";
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+// The tun tests change interfaces, so they run only in a namespace: this test re-runs the binary there (under
+// `ip netns exec`, which also gives it the namespace's /sys/class/net) and checks what each inner test did.
 TEST(TunRas, RunsItsTestsInsideANetworkNamespace) {
   if (::getenv(kInNamespace)) GTEST_SKIP() << "already inside the namespace";
-  if (::geteuid() != 0) GTEST_SKIP() << "creating a network namespace and a TUN interface needs root";
+  if (!test::IsRoot()) GTEST_SKIP() << "creating a network namespace and a TUN interface needs root";
   if (::access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun on this machine";
-  Namespace ns;
+  test::TestNamespace ns(test::TestNamespace::Shape::Loopback);
   if (!ns.ok()) GTEST_SKIP() << "cannot create a network namespace (ip netns add failed)";
   char self[4096];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
+  char reportPath[] = "/tmp/varonel-tun-report-XXXXXX";
+  const int fd = ::mkstemp(reportPath);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
   std::string output;
   int status = RunProcess({"ip", "netns", "exec", ns.name(), "env", std::string(kInNamespace) + "=" + ns.name(), self,
-                           "--gtest_filter=TunRasInNamespace.*"},
+                           "--gtest_filter=TunRasInNamespace.*", std::string("--gtest_output=json:") + reportPath},
                           &output);
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
+  std::vector<std::string> expected;
+  for (const auto& name : kInnerTests)
+    expected.push_back(name + ": COMPLETED");
+  EXPECT_EQ(Outcomes(reportPath, "TunRasInNamespace"), expected) << output;
+  ::unlink(reportPath);
 }
 
 class TunRasInNamespace : public ::testing::Test {
