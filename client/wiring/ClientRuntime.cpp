@@ -1,6 +1,7 @@
 #include "client/wiring/ClientRuntime.h"
 
 #include "client/app/ClientApp.h"
+#include "client/dialogs/SettingsMirror.h"
 #include "client/netcfg/NetcfgHooks.h"
 
 namespace varonel {
@@ -29,6 +30,11 @@ ClientRuntime::ClientRuntime(Backends backends, FrontParts front, const HostConf
 ClientRuntime::~ClientRuntime() = default;
 
 void ClientRuntime::installHooks() {
+  // The settings window is created hidden with the remaining windows; its creation loads the settings the main
+  // window's timers read (redial, local-network blocking, minimising, line changes).
+  main->hooks.createRemainingWindows = [this] {
+    settings = LoadSettingsMirror(services->registry, ctx, HotKeyActions{}, services->log);
+  };
   InstallLinesHooks(*main, *lines);
   lines->onSingleLineTest = [this] { latency->PingSelectedLine(); };
   InstallNetcfgHooks(*main, *netcfg);

@@ -9,6 +9,7 @@
 #include "base/TaskRunner.h"
 #include "client/app/MainWindow.h"
 #include "client/core/Services.h"
+#include "client/dialogs/SettingsMirror.h"
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
@@ -50,6 +51,7 @@ class ClientRuntime {
   std::unique_ptr<MainWindow> main;
   std::unique_ptr<LinesWindow> lines;
   std::unique_ptr<LatencyTester> latency;
+  SettingsControls settings;  // the settings window's controls as its creation loaded them
   std::unique_ptr<Netcfg> netcfg;
   std::unique_ptr<ConnectionController> vpn;  // null when the dialer could not be made
 

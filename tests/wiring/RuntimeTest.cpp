@@ -11,6 +11,7 @@
 #include "base/ManualEventLoop.h"
 #include "cli/ClientSession.h"
 #include "cli/SessionCommands.h"
+#include "client/core/Constants.h"
 #include "devservice/DevService.h"
 #include "devservice/SimNetworkExport.h"
 
@@ -94,6 +95,33 @@ TEST_F(RuntimeWiring, LoginConnectStatusAndDisconnectThroughTheSessionCommands) 
 
   session->main->close();
   EXPECT_EQ(session->exitCode, 0);
+}
+
+TEST_F(RuntimeWiring, RedialStoredInTheSettingsRedialsADroppedLink) {
+  // Every link of this network drops 8 s after it came up.
+  SimNetwork network = SimNetworkFor(data);
+  for (auto& server : network.servers)
+    server.dropAfterMs = 8000;
+  std::string reason;
+  ASSERT_TRUE(network.save(folder + "/sim-network.json", reason)) << reason;
+  makeSession();
+  Registry& registry = session->runtime->services->registry;
+  ASSERT_TRUE(registry.createKey(Hive::CurrentUser, kUserKey));
+  registry.writeValue(Hive::CurrentUser, kUserKey, "redialcheck", RegValue::ofInteger(1));
+  registry.writeValue(Hive::CurrentUser, kUserKey, "redialtime", RegValue::ofString("30"));
+  ASSERT_TRUE(session->start("demo", "demo123"));
+  EXPECT_EQ(session->ctx.settings.redialcheck, "2");
+  loop.advance(150);
+  run({"area 0", "row 0", "connect", "wait 5000"});
+  ASSERT_TRUE(session->ctx.accelerating);
+  const RasHandle first = session->ctx.dial.rasConnHandle;
+
+  // The link watch (every 20 s) finds the link gone and dials again.
+  loop.advance(18000);
+  EXPECT_EQ(session->vpn->redialCount(), 1);
+  EXPECT_NE(session->ctx.dial.rasConnHandle, first);
+  loop.advance(3000);
+  EXPECT_TRUE(session->ctx.accelerating);
 }
 
 TEST_F(RuntimeWiring, AWrongPasswordEndsTheStartWithTheServiceMessage) {
