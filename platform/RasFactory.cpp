@@ -37,7 +37,8 @@ std::unique_ptr<Ras> CreateRas(const std::string& name, EventLoop& loop, const R
   if (name == "tun") {
     SimNetwork network;
     if (!loadNetwork(options, network, error)) return nullptr;
-    return std::make_unique<TunRas>(std::move(network), registry);
+    return std::make_unique<TunRas>(std::move(network), registry, "/sys/class/net",
+                                    options.log ? *options.log : DefaultLog());
   }
   if (name == "pppd") {
     PppdRasConfig config;

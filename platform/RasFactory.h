@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/EventLoop.h"
+#include "base/Log.h"
 #include "platform/Ras.h"
 #include "platform/Registry.h"
 
@@ -15,6 +16,7 @@ struct RasOptions {
   std::string simNetworkFile;  // sim and tun: the declared network (SimNetwork JSON); empty: the built-in one
   std::string peersDir;        // pppd: the phonebook folder (default /etc/ppp/peers)
   std::string stateDir;        // pppd: entry records and credential files (default /var/lib/varonel/ras)
+  Log* log = nullptr;          // where a backend reports what it carried on after; null: nowhere
 };
 
 // "pppd", "tun", "sim".

@@ -42,7 +42,7 @@ QtFront::QtFront(const FrontOptions& options, std::string& error) : m_log(Deskto
 }
 
 std::unique_ptr<ClientRuntime> QtFront::makeRuntime(const FrontOptions& options) {
-  Backends backends = MakeBackends(options, m_loop);
+  Backends backends = MakeBackends(options, m_loop, m_log);
   if (auto* sys = dynamic_cast<LinuxSystemInfo*>(backends.system.get())) {
     sys->setBrowserVersion(BrowserWidget::engineVersion());
   }

@@ -72,7 +72,7 @@ NetworkBackends MakeNetworkBackends(const FrontOptions& options) {
   return n;
 }
 
-Backends MakeBackends(const FrontOptions& options, EventLoop& loop) {
+Backends MakeBackends(const FrontOptions& options, EventLoop& loop, Log& log) {
   Backends b;
   const bool sim = isSim(options);
   b.registry = MakeRegistry(options, &b.registryProblems);
@@ -88,6 +88,7 @@ Backends MakeBackends(const FrontOptions& options, EventLoop& loop) {
 
   RasOptions rasOptions;
   rasOptions.simNetworkFile = options.simNetwork;
+  rasOptions.log = &log;
   if (!options.stateDir.empty()) rasOptions.stateDir = options.stateDir + "/machine/ras";
   const std::string dial = options.dial.empty() ? DefaultRasBackend(sim) : options.dial;
   b.ras = CreateRas(dial, loop, b.registry.get(), rasOptions, b.error);

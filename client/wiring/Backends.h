@@ -51,7 +51,8 @@ struct Backends {
 };
 
 // loop must outlive the backends (the dialer posts its notifications to it).
-Backends MakeBackends(const FrontOptions& options, EventLoop& loop);
+// log receives what the backends carry on after.
+Backends MakeBackends(const FrontOptions& options, EventLoop& loop, Log& log = DefaultLog());
 
 // The network backends alone, for the commands that read or restore the machine's network.
 NetworkBackends MakeNetworkBackends(const FrontOptions& options);
