@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "client/core/LineRow.h"
 #include "client/core/View.h"
@@ -59,18 +60,11 @@ struct MainView {
       {"sLabel5", "游戏名称:"},
       {"sLabel6", "线路区域:"},
       {"sLabel7", "游戏区服:"},
-      {"addgame", "选择游戏"},
       {"gamenameinfo", "请选择游戏"},
       {"sTabSheet1", "游戏加速"},
       {"sTabSheet2", "综合应用"},
-      {"rb_pptp", "模式一"},
-      {"rb_lp2p", "模式二"},
       {"rb_mod3", "模式三"},
       {"rb_mod4", "模式四"},
-      {"routetype", "全部游戏"},
-      {"sCheckBox1", "增强加密"},
-      {"btn_speed", "批量测速"},
-      {"cesu", "单个测速"},
       {"protocollabel", "连接方式:自动"},
       {"vt1.column0", "线路名称"},
       {"vt1.column1", "延时"},
@@ -94,7 +88,6 @@ struct MainView {
       {"N9", "显示主界面"},
       {"N7", "退出"},
       {"N8", "关于"},
-      {"linenamesearch", "搜索"},
   };
 
   MainView() {
@@ -102,21 +95,31 @@ struct MainView {
     userrzlabel.text = "";
   }
 
-  // Sets a caption by control name, as the language table names them.
+  // Sets a caption by control name, as the language table names them. A control with a member of its own keeps its
+  // caption there; the others keep theirs in `captions`.
   void setCaption(const std::string& control, const std::string& text) {
-    if (control == "caption") {
-      caption = text;
-    } else if (control == "statuslabel") {
-      statuslabel.text = text;
-    } else if (control == "btn_conn") {
-      btn_conn.caption = text;
-    } else if (control == "btn_disconn") {
-      btn_disconn.caption = text;
-    } else if (control == "N16") {
-      N16.caption = text;
-    } else {
-      captions[control] = text;
+    const std::pair<const char*, std::string*> own[] = {
+        {"caption", &caption},
+        {"statuslabel", &statuslabel.text},
+        {"btn_conn", &btn_conn.caption},
+        {"btn_disconn", &btn_disconn.caption},
+        {"N16", &N16.caption},
+        {"btn_speed", &btn_speed.caption},
+        {"linenamesearch", &linenamesearch.caption},
+        {"cesu", &cesu.caption},
+        {"routetype", &routetype.caption},
+        {"addgame", &addgame.caption},
+        {"rb_pptp", &rb_pptp.caption},
+        {"rb_lp2p", &rb_lp2p.caption},
+        {"sCheckBox1", &sCheckBox1.caption},
+    };
+    for (const auto& [name, field] : own) {
+      if (control == name) {
+        *field = text;
+        return;
+      }
     }
+    captions[control] = text;
   }
 };
 

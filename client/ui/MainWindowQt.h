@@ -1,34 +1,33 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <map>
+#include <vector>
 
 #include "client/app/MainWindow.h"
+#include "client/ui/ViewBinding.h"
 
-class QLabel;
-class QLineEdit;
-class QCheckBox;
-class QPushButton;
-class QSystemTrayIcon;
-class QMenu;
-class QAction;
 class QFrame;
+class QMenu;
+class QSystemTrayIcon;
 class QTableWidget;
 class QVBoxLayout;
 
 namespace varonel {
 
 class BrowserWidget;
-class LinesWindow;
+class ConnectionController;
 class LatencyTester;
+class LinesWindow;
 class SpeedTestDialog;
-class VpnWindow;
 
-// The main window on screen: renders MainView, hands clicks, keys and the close button to MainWindow.
+// The main window on screen: renders MainView and hands every click, key and window event to the logic of its
+// control (the main window, the lines, the latency tests, the connection). See ViewBinding.h for the pattern.
 class MainWindowQt : public QMainWindow {
  public:
   explicit MainWindowQt(MainWindow& logic, LinesWindow* lines = nullptr, LatencyTester* latency = nullptr,
-                        VpnWindow* vpn = nullptr);
+                        ConnectionController* connection = nullptr);
   ~MainWindowQt() override;
   void render();
   QSystemTrayIcon* tray() const { return m_tray; }
@@ -36,39 +35,53 @@ class MainWindowQt : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
-  QAction* action(QMenu* menu, const char* name);
+  QWidget* buildSteps(QWidget* parent);
   void buildLines(QWidget* parent, QVBoxLayout* into);
+  void buildMenus();
+  QAction* captioned(QMenu* menu, const char* name);
   void renderLines();
+  void renderWindowState();
 
   MainWindow& m_logic;
   LinesWindow* m_lines;
   LatencyTester* m_latency;
-  VpnWindow* m_vpn;
-  QLabel *datalabel = nullptr, *jiasulabel = nullptr;
-  QCheckBox *rb_pptp = nullptr, *rb_lp2p = nullptr;
+  ConnectionController* m_connection;
   SpeedTestDialog* m_speedTest = nullptr;
-  QWidget* m_bar = nullptr;
+
+  LabelBinding usernamelabel, usertimelabel, versioninfolabel, localiplabel, userrzlabel, statuslabel, linelabel,
+      datalabel, jiasulabel, txtlabel1, txtlabel2;
+  std::array<LabelBinding, 4> numlabels;
+  std::array<QFrame*, 4> panels{};
+  std::array<Shown<unsigned>, 4> m_panelColors;
+  EditBinding gamefilepath, linenametxt;
+  CheckBinding aichose, rb_pptp, rb_lp2p;
+  std::array<ButtonBinding, 4> leftbtns;
+  ButtonBinding btn_conn, btn_disconn, linenamesearch, flushline, btn_speed, cesu;
+  BrowserWidget *web1 = nullptr, *web2 = nullptr;
+  Shown<int> m_web1Navigations, m_web2Navigations;
+
+  // the area bar and the line table
+  QWidget* sb = nullptr;
   QVBoxLayout* m_barLayout = nullptr;
-  std::vector<std::string> m_barShown;
+  Shown<std::vector<std::string>> m_barButtons;
+  Shown<bool> m_barEnabled, m_tableEnabled;
   QTableWidget* vt1 = nullptr;
-  std::string m_tableShown;
-  QLineEdit* linenametxt = nullptr;
-  QPushButton *linenamesearch = nullptr, *flushline = nullptr, *btn_speed = nullptr;
-  QLabel *usernamelabel, *usertimelabel, *versioninfolabel, *localiplabel, *userrzlabel, *statuslabel, *linelabel;
-  QLabel *txtlabel1, *txtlabel2;
-  QLabel* numlabels[4];
-  QFrame* panels[4];
-  QLineEdit* gamefilepath;
-  QCheckBox* aichose;
-  QPushButton* leftbtns[4];
-  QPushButton *btn_conn, *btn_disconn;
-  BrowserWidget *web1, *web2;
-  QSystemTrayIcon* m_tray;
-  std::map<std::string, QAction*> m_actions;
-  std::map<std::string, QMenu*> m_menus;
-  int m_web1Navigations = 0, m_web2Navigations = 0;
+  Shown<std::string> m_tableRows;
+  std::array<Shown<std::string>, 3> m_headers;
+
+  // menus, whose captions come from the view's caption table
+  std::map<std::string, ActionBinding> m_captioned;
+  ActionBinding N16;
+
+  // the window itself and its tray icon
+  QSystemTrayIcon* m_tray = nullptr;
+  Shown<std::string> m_title, m_trayHint;
+  Shown<bool> m_minimized, m_toTray;
 };
 
 }  // namespace varonel

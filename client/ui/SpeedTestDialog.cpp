@@ -2,7 +2,6 @@
 
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varonel {
@@ -12,29 +11,25 @@ SpeedTestDialog::SpeedTestDialog(LatencyTester& tester, QWidget* parent) : QDial
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setFixedSize(254, 205);
   auto* root = new QVBoxLayout(this);
-  m_list = new QListWidget(this);
-  m_retry = new QPushButton(this);
+  m_list = Make<QListWidget>(this, "list");
+  retry = Make<QPushButton>(this, "retry");
   root->addWidget(m_list);
-  root->addWidget(m_retry);
-  connect(m_retry, &QPushButton::clicked, this, [this] {
+  root->addWidget(retry.widget);
+  On(this, retry.widget, &QPushButton::clicked, [this] {
     m_tester.speedTest.list.clear();
     render();
     m_tester.ShowSpeedTestWindow();
-    render();
   });
-  auto* refresh = new QTimer(this);
-  connect(refresh, &QTimer::timeout, this, [this] { render(); });
-  refresh->start(200);
 }
 
 void SpeedTestDialog::render() {
   const SpeedTestView& v = m_tester.speedTest;
-  setWindowTitle(QString::fromStdString(v.caption));
-  m_retry->setText(QString::fromStdString(v.retry.caption));
-  if (m_list->count() != static_cast<int>(v.list.size())) {
+  if (m_title.changed(v.caption)) setWindowTitle(Q(v.caption));
+  retry.show(v.retry);
+  if (m_lines.changed(v.list)) {
     m_list->clear();
     for (const auto& line : v.list)
-      m_list->addItem(QString::fromStdString(line));
+      m_list->addItem(Q(line));
   }
 }
 

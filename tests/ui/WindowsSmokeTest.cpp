@@ -5,37 +5,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdlib>
 
 #include "client/login/LoginWindow.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/LoginDialog.h"
 #include "client/ui/MainWindowQt.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/ui/QtTestApp.h"
 
 namespace varonel {
 namespace {
 
-void widgetsApp() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("VARONEL_WEB", "none", 1);
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing down the GL context at process exit crashes with the web engine loaded.
-  new QApplication(argc, argv);
-}
+using test::WidgetsApp;
 
 template <typename T>
 T* child(QWidget& w, const char* name) {
-  T* c = w.findChild<T*>(name);
-  EXPECT_NE(c, nullptr) << name;
-  return c;
+  return test::Child<T>(w, name);
 }
 
 TEST(WindowsSmoke, LoginDialogShowsAndFeedsBackItsViewState) {
-  widgetsApp();
+  WidgetsApp();
   test::ClientHarness h;
   LoginWindow logic(*h.services, *h.main);
   logic.view.edt_user.text = "demo";
@@ -67,7 +56,7 @@ TEST(WindowsSmoke, LoginDialogShowsAndFeedsBackItsViewState) {
 }
 
 TEST(WindowsSmoke, MainWindowShowsTheAccountLabels) {
-  widgetsApp();
+  WidgetsApp();
   test::ClientHarness h;
   MainView& v = h.main->view;
   v.caption = "Varonel加速器专版";

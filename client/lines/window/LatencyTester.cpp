@@ -179,6 +179,7 @@ void LatencyTester::ShowSpeedTestWindow() {
   speedTest.retry.caption = Localised(m_s.ctx, "重新测试", "Retry Test");
   speedTest.visible = true;
   if (onShowSpeedTest) onShowSpeedTest();
+  v.cesu.enabled = false;
   for (int i = 0; i < 7; ++i) {
     const EchoResult r = m_pinger.echo(address, kSpeedTestPayload, kTtl, 1000);
     m_s.loop.processPending();
@@ -196,6 +197,7 @@ void LatencyTester::ShowSpeedTestWindow() {
       speedTest.list.push_back("Request timed out.");
     }
   }
+  v.cesu.enabled = true;
 }
 
 }  // namespace varonel
