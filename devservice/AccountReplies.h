@@ -1,13 +1,11 @@
 #pragma once
 
+#include "client/api/OverLimitToken.h"
 #include "devservice/Reply.h"
 #include "devservice/ServiceCall.h"
 #include "devservice/ServiceState.h"
 
 namespace varonel {
-
-// The status report's verdict when an account has more computers online than it may.
-inline constexpr const char* kOverLimitToken = "7e1c04f9b3d26a58c0f41e9b72d3a6c5";
 
 // Login and account endpoints. Each takes a call whose fields passed the endpoint's checks.
 Reply DomainCheckReply(const ServiceCall& call, ServiceState& state);

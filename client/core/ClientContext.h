@@ -96,6 +96,7 @@ struct DialValues {
   std::string rasEntryName;
   std::string serverAddress;
   LocalDateTime dialStartTime{};
+  std::int64_t dialStartTicks = 0;  // the same moment on the event loop's monotonic clock
   bool ownAccountDial = false;
   std::string uniqueid;
 };

@@ -37,6 +37,7 @@ void ConnectionController::btn_conn2Click() {
 // of the line switching, which skips the checks meant for the user.
 void ConnectionController::connect(bool full) {
   if (busy()) return;  // one attempt at a time: a click while a connect or a stop is under way does nothing
+  if (m_s.loop.terminating()) return;  // the client is ending: a handler that wakes after the close dials nothing
   enter(ConnectionState::Checking);
   const std::uint64_t attempt = m_attempt;
   // Checks that refuse (or fail with an error) leave the connection where the click found it. A stop during one of

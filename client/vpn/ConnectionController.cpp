@@ -60,6 +60,7 @@ void ConnectionController::enter(ConnectionState next) {
         v.datalabel.text.clear();
         remoteAddressText.clear();
         m_s.ctx.dial.dialStartTime = m_s.loop.now();
+        m_s.ctx.dial.dialStartTicks = m_s.loop.ticks();
         break;
       case ConnectionState::Up:
         for (bool* enabled : {&v.btn_speed.enabled, &v.vt1.enabled, &v.sb.enabled, &v.aichose.enabled,

@@ -24,6 +24,9 @@ ClientRuntime::ClientRuntime(Backends backends, FrontParts front, const HostConf
         ConnectionController::Parts{*lines, latency.get(), *netcfg, *b.ras, *b.processes, *b.serviceControl,
                                     L2tpProfile::linuxDaemon()});
   }
+  supervision =
+      std::make_unique<Supervision>(*services, SupervisionParts{*main, main->vercheck(), main->versionBalloonCount,
+                                                                [this] { main->close(); }, vpn.get(), b.ras.get()});
   installHooks();
 }
 
@@ -42,6 +45,7 @@ void ClientRuntime::installHooks() {
     InstallConnectionHooks(*main, *vpn);
     if (m_backends.network.tunnelUp) vpn->hooks.linkUp = m_backends.network.tunnelUp;
   }
+  InstallSupervisionHooks(*main, vpn.get(), *supervision);
 }
 
 bool ClientRuntime::start() {

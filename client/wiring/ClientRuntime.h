@@ -13,6 +13,7 @@
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
+#include "client/supervision/Supervision.h"
 #include "client/vpn/ConnectionController.h"
 #include "client/wiring/Backends.h"
 
@@ -32,7 +33,8 @@ struct FrontParts {
 };
 
 // The one client both fronts create and drive: the backends, the services, the main window and its subsystems
-// (lines, latency, routing and DNS, the connection), with every step of the main window's life put in place here.
+// (lines, latency, routing and DNS, the connection, the supervision), with every step of the main window's life put in
+// place here.
 class ClientRuntime {
  public:
   ClientRuntime(Backends backends, FrontParts front, const HostConfig& hosts);
@@ -54,6 +56,7 @@ class ClientRuntime {
   SettingsControls settings;  // the settings window's controls as its creation loaded them
   std::unique_ptr<Netcfg> netcfg;
   std::unique_ptr<ConnectionController> vpn;  // null when the dialer could not be made
+  std::unique_ptr<Supervision> supervision;   // status reports, account checks, exit address, version reminder
 
   Backends& backends() { return m_backends; }
 
