@@ -1,6 +1,14 @@
 #include "base/SystemEventLoop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <ctime>
 
 namespace varonel {
@@ -9,7 +17,32 @@ namespace {
 const auto kStart = std::chrono::steady_clock::now();
 }
 
-SystemEventLoop::SystemEventLoop() = default;
+struct SystemEventLoop::WatchRec {
+  int fd = -1;
+  std::function<void()> onReadable;
+  bool active = true;  // false once its handle is gone
+  bool busy = false;   // its handler is queued or running
+};
+
+class SystemEventLoop::WatchHandle : public SystemEventLoop::Watch {
+ public:
+  WatchHandle(SystemEventLoop& loop, std::shared_ptr<WatchRec> rec) : m_loop(loop), m_rec(std::move(rec)) {}
+  ~WatchHandle() override {
+    m_rec->active = false;
+    auto& v = m_loop.m_watches;
+    v.erase(std::remove(v.begin(), v.end(), m_rec), v.end());
+  }
+
+ private:
+  SystemEventLoop& m_loop;
+  std::shared_ptr<WatchRec> m_rec;
+};
+
+SystemEventLoop::SystemEventLoop() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SystemEventLoop::~SystemEventLoop() {
+  if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
 
 std::int64_t SystemEventLoop::currentMs() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart).count();
@@ -32,15 +65,69 @@ LocalDateTime SystemEventLoop::now() const {
   return d;
 }
 
+void SystemEventLoop::wake() {
+  const std::uint64_t one = 1;
+  // A full counter already means a wake-up is pending; nothing else can make the write fail.
+  while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void SystemEventLoop::post(std::function<void()> task) {
+  ScheduledEventLoop::post(std::move(task));
+  wake();
+}
+
+void SystemEventLoop::terminate() {
+  ScheduledEventLoop::terminate();
+  wake();
+}
+
+std::unique_ptr<SystemEventLoop::Watch> SystemEventLoop::watchReadable(int fd, std::function<void()> onReadable) {
+  auto rec = std::make_shared<WatchRec>();
+  rec->fd = fd;
+  rec->onReadable = std::move(onReadable);
+  m_watches.push_back(rec);
+  return std::make_unique<WatchHandle>(*this, std::move(rec));
+}
+
 void SystemEventLoop::idleUntil(std::int64_t wake, std::unique_lock<std::mutex>& postLock) {
-  const auto until = kStart + std::chrono::milliseconds(wake);
-  m_postCv.wait_until(postLock, until, [&] { return !m_posted.empty() || terminating() || m_quit.load(); });
+  if (terminating() || m_quit.load()) return;
+  std::vector<pollfd> fds{{m_wakeFd, POLLIN, 0}};
+  std::vector<std::shared_ptr<WatchRec>> watched;
+  for (const auto& w : m_watches) {
+    if (!w->active || w->busy) continue;
+    fds.push_back({w->fd, POLLIN, 0});
+    watched.push_back(w);
+  }
+  const std::int64_t left = std::clamp<std::int64_t>(wake - currentMs(), 0, INT_MAX);
+  postLock.unlock();
+  const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left));
+  postLock.lock();
+  if (ready <= 0) return;  // the time is up, or a signal interrupted the wait: the caller looks again
+  if (fds[0].revents) {
+    std::uint64_t count = 0;
+    while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+  }
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    if (!fds[i + 1].revents) continue;
+    auto w = watched[i];
+    w->busy = true;
+    // Queued like any posted task, so it runs in order with them on the loop's thread.
+    m_posted.push_back([w] {
+      if (!w->active) return;
+      w->onReadable();
+      w->busy = false;
+    });
+  }
 }
 
 void SystemEventLoop::run() {
   m_quit = false;
   while (!m_quit && !terminating())
     pumpUntil(currentMs() + 1000, true);
+  // What runs after run() (a shutdown that waits for a hang-up) may pump again.
+  m_quit = false;
 }
 
 void SystemEventLoop::quit() {
@@ -49,6 +136,7 @@ void SystemEventLoop::quit() {
     m_quit = true;
   }
   m_postCv.notify_all();
+  wake();
 }
 
 }  // namespace varonel

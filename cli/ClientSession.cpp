@@ -1,5 +1,6 @@
 #include "cli/ClientSession.h"
 
+#include "cli/SessionCommands.h"
 #include "client/login/LoginWindow.h"
 
 namespace varonel {
@@ -12,12 +13,17 @@ ClientSession::ClientSession(const FrontOptions& options, EventLoop& eventLoop, 
   lines = runtime->lines.get();
   latency = runtime->latency.get();
   vpn = runtime->vpn.get();
+  // makeRuntime wrapped every dialer it was given.
+  if (const auto& ras = runtime->backends().ras) m_dialer = static_cast<RecordingRas*>(ras.get());
 }
 
 ClientSession::~ClientSession() = default;
 
 std::unique_ptr<ClientRuntime> ClientSession::makeRuntime(const FrontOptions& options, TaskRunner& workers, Log& log) {
-  Backends backends = MakeBackends(options, loop);
+  Backends backends = MakeBackends(options, loop, log);
+  if (backends.ras) {
+    backends.ras = std::make_unique<RecordingRas>(std::move(backends.ras));
+  }
   // What the client opens is printed; on the linux platform it is opened as well.
   shell = std::make_unique<ConsoleShell>(out, backends.shell.get());
   return std::make_unique<ClientRuntime>(
@@ -59,6 +65,35 @@ void ClientSession::printAccount() {
   PrintEvent(out, "ipdomainname", c.domains.ipdomainname);
   PrintEvent(out, "wapdomainname", c.domains.wapdomainname);
   PrintEvent(out, "sysdomainname2", c.domains.sysdomainname2);
+}
+
+std::optional<WrittenEntry> ClientSession::lastWrittenEntry() const {
+  return m_dialer ? m_dialer->lastWritten() : std::nullopt;
+}
+
+void ClientSession::followChanges() {
+  if (!m_changes) {
+    m_changes = loop.createTimer([this] { printChanges(); });
+    m_changes->setInterval(20);
+  }
+  m_changes->setEnabled(true);
+  printChanges();
+}
+
+void ClientSession::printChanges() {
+  if (!m_changes) return;
+  const std::string& status = main->view.statuslabel.text;
+  if (status != m_shownStatus) {
+    m_shownStatus = status;
+    PrintEvent(out, "status", status);
+  }
+  if (!vpn) return;
+  const ConnectionState state = vpn->state();
+  if (state == ConnectionState::Up) m_linkWasUp = true;
+  if (state != m_shownState) {
+    m_shownState = state;
+    PrintEvent(out, "connection", ConnectionStateName(state));
+  }
 }
 
 void ClientSession::setClipboardText(const std::string& text) {

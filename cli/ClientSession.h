@@ -3,11 +3,13 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/EventLoop.h"
 #include "base/TaskRunner.h"
 #include "cli/ConsoleIo.h"
+#include "cli/RecordingRas.h"
 #include "client/app/FrontOptions.h"
 #include "client/wiring/ClientRuntime.h"
 
@@ -32,8 +34,8 @@ class ClientSession : public Windows {
   MainWindow* main = nullptr;
   LinesWindow* lines = nullptr;
   LatencyTester* latency = nullptr;
-  VpnWindow* vpn = nullptr;  // null when error is set
-  std::string error;         // a backend that could not be made
+  ConnectionController* vpn = nullptr;  // null when error is set
+  std::string error;                    // a backend that could not be made
 
   // What the login window does when the start sequence shows it.
   std::function<void()> runLogin;
@@ -46,6 +48,15 @@ class ClientSession : public Windows {
   bool start(const std::string& user, const std::string& password, bool remember = false);
   // The account state after the login, one "key<TAB>value" line each.
   void printAccount();
+  // The dial-up entry the client wrote last (it deletes it once the link is up), if any.
+  std::optional<WrittenEntry> lastWrittenEntry() const;
+
+  // From now on a "status" line whenever the status line changes and a "connection" line whenever the connection
+  // changes state, looked at every 20 ms and at each printChanges() (which does nothing before).
+  void followChanges();
+  void printChanges();
+  // The connection was up at one of those looks.
+  bool linkWasUp() const { return m_linkWasUp; }
 
   void showLogin() override;
   void setClipboardText(const std::string& text) override;
@@ -53,6 +64,12 @@ class ClientSession : public Windows {
 
  private:
   std::unique_ptr<ClientRuntime> makeRuntime(const FrontOptions& options, TaskRunner& workers, Log& log);
+
+  RecordingRas* m_dialer = nullptr;  // owned by the runtime's backends
+  std::unique_ptr<Timer> m_changes;
+  std::optional<std::string> m_shownStatus;
+  std::optional<ConnectionState> m_shownState;
+  bool m_linkWasUp = false;
 };
 
 }  // namespace varonel

@@ -1,6 +1,10 @@
 #include "cli/SessionCommands.h"
 
+#include <charconv>
+#include <iomanip>
 #include <sstream>
+
+#include "platform/RasConstants.h"
 
 namespace varonel {
 
@@ -16,16 +20,112 @@ void printLines(ClientSession& s) {
 }
 
 bool toInt(const std::string& text, int& out) {
-  try {
-    std::size_t used = 0;
-    out = std::stoi(text, &used);
-    return used == text.size();
-  } catch (...) {
-    return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+std::string hex(std::uint32_t value) {
+  std::ostringstream s;
+  s << "0x" << std::hex << std::uppercase << std::setw(8) << std::setfill('0') << value;
+  return s.str();
+}
+
+const char* strategyName(std::uint32_t strategy) {
+  switch (strategy) {
+    case VS_Default:
+      return "VS_Default";
+    case VS_PptpOnly:
+      return "VS_PptpOnly";
+    case VS_PptpFirst:
+      return "VS_PptpFirst";
+    case VS_L2tpOnly:
+      return "VS_L2tpOnly";
+    case VS_L2tpFirst:
+      return "VS_L2tpFirst";
   }
+  return "?";
+}
+
+// The names of the option bits set, lowest bit first.
+std::string optionNames(std::uint32_t options) {
+  static const std::pair<std::uint32_t, const char*> kBits[] = {
+      {RASEO_UseCountryAndAreaCodes, "UseCountryAndAreaCodes"},
+      {RASEO_SpecificIpAddr, "SpecificIpAddr"},
+      {RASEO_SpecificNameServers, "SpecificNameServers"},
+      {RASEO_IpHeaderCompression, "IpHeaderCompression"},
+      {RASEO_RemoteDefaultGateway, "RemoteDefaultGateway"},
+      {RASEO_DisableLcpExtensions, "DisableLcpExtensions"},
+      {RASEO_TerminalBeforeDial, "TerminalBeforeDial"},
+      {RASEO_TerminalAfterDial, "TerminalAfterDial"},
+      {RASEO_ModemLights, "ModemLights"},
+      {RASEO_SwCompression, "SwCompression"},
+      {RASEO_RequireEncryptedPw, "RequireEncryptedPw"},
+      {RASEO_RequireMsEncryptedPw, "RequireMsEncryptedPw"},
+      {RASEO_RequireDataEncryption, "RequireDataEncryption"},
+      {RASEO_NetworkLogon, "NetworkLogon"},
+      {RASEO_UseLogonCredentials, "UseLogonCredentials"},
+      {RASEO_PromoteAlternates, "PromoteAlternates"},
+      {RASEO_SecureLocalFiles, "SecureLocalFiles"},
+      {RASEO_RequireEAP, "RequireEAP"},
+      {RASEO_RequirePAP, "RequirePAP"},
+      {RASEO_RequireSPAP, "RequireSPAP"},
+      {RASEO_Custom, "Custom"},
+      {RASEO_PreviewPhoneNumber, "PreviewPhoneNumber"},
+      {RASEO_SharedPhoneNumbers, "SharedPhoneNumbers"},
+      {RASEO_PreviewUserPw, "PreviewUserPw"},
+      {RASEO_PreviewDomain, "PreviewDomain"},
+      {RASEO_ShowDialingProgress, "ShowDialingProgress"},
+      {RASEO_RequireCHAP, "RequireCHAP"},
+      {RASEO_RequireMsCHAP, "RequireMsCHAP"},
+      {RASEO_RequireMsCHAP2, "RequireMsCHAP2"},
+      {RASEO_RequireW95MSCHAP, "RequireW95MSCHAP"},
+      {RASEO_CustomScript, "CustomScript"},
+  };
+  std::string names;
+  for (const auto& [bit, name] : kBits) {
+    if (!(options & bit)) continue;
+    if (!names.empty()) names += ' ';
+    names += name;
+  }
+  return names;
+}
+
+void printEntry(ClientSession& s) {
+  const auto written = s.lastWrittenEntry();
+  if (!written) {
+    PrintEvent(s.out, "entry", "none");
+    return;
+  }
+  const RasEntry& e = written->entry;
+  PrintEvent(s.out, "entry", written->name);
+  PrintEvent(s.out, "entrydevice", e.szDeviceType + "\t" + e.szDeviceName);
+  PrintEvent(s.out, "entrystrategy", std::to_string(e.dwVpnStrategy) + "\t" + strategyName(e.dwVpnStrategy));
+  PrintEvent(s.out, "entryoptions", hex(e.dwfOptions) + "\t" + optionNames(e.dwfOptions));
+  PrintEvent(s.out, "entryoptions2", hex(e.dwfOptions2));
+  PrintEvent(s.out, "entryuser", written->userName);
+  PrintEvent(s.out, "entryphone", e.szLocalPhoneNumber);
 }
 
 }  // namespace
+
+const char* ConnectionStateName(ConnectionState state) {
+  switch (state) {
+    case ConnectionState::Idle:
+      return "idle";
+    case ConnectionState::Checking:
+      return "checking";
+    case ConnectionState::Preparing:
+      return "preparing";
+    case ConnectionState::Dialling:
+      return "dialling";
+    case ConnectionState::Up:
+      return "up";
+    case ConnectionState::Stopping:
+      return "stopping";
+  }
+  return "?";
+}
 
 const char* SessionCommandsHelp() {
   return "  areas                 the area bar\n"
@@ -41,7 +141,12 @@ const char* SessionCommandsHelp() {
          "  mode 1|2              mode one (PPTP) or mode two (L2TP)\n"
          "  connect               \"启动加速\": dial the selected line\n"
          "  disconnect            \"停止加速\"\n"
-         "  status                the status line, traffic and connection state\n"
+         "  status                the status line, traffic, status-bar panels, the button shown (启动加速 or\n"
+         "                        停止加速) and the connection state\n"
+         "  entry                 the dial-up entry written last: name, device, strategy, option bits, user name,\n"
+         "                        phone number (never the password)\n"
+         "  uniqueid              the connection identifier of the last dial\n"
+         "  echo TEXT             print TEXT (a marker for scripts)\n"
          "  wait MS               let timers and workers run for MS milliseconds\n"
          "  quit                  shut down\n";
 }
@@ -102,7 +207,19 @@ bool RunSessionCommand(ClientSession& s, const std::string& line) {
     PrintEvent(s.out, "datalabel", v.datalabel.text);
     PrintEvent(s.out, "jiasulabel", v.jiasulabel.text);
     PrintEvent(s.out, "accelerating", s.ctx.accelerating ? "yes" : "no");
-    if (s.vpn) PrintEvent(s.out, "state", std::to_string(s.vpn->lastState()));
+    PrintEvent(s.out, "panel0", v.statusPanel0);
+    PrintEvent(s.out, "panel1", v.statusPanel1);
+    PrintEvent(s.out, "button", v.btn_disconn.visible ? v.btn_disconn.caption : v.btn_conn.caption);
+    if (s.vpn) {
+      PrintEvent(s.out, "state", std::to_string(s.vpn->lastState()));
+      PrintEvent(s.out, "connection", ConnectionStateName(s.vpn->state()));
+    }
+  } else if (cmd == "entry") {
+    printEntry(s);
+  } else if (cmd == "uniqueid") {
+    PrintEvent(s.out, "uniqueid", s.ctx.dial.uniqueid);
+  } else if (cmd == "echo") {
+    s.out << arg << std::endl;
   } else if (cmd == "wait" && toInt(arg, n)) {
     s.loop.pumpFor(n);
   } else {

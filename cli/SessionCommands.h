@@ -13,5 +13,7 @@ bool RunSessionCommand(ClientSession& s, const std::string& line);
 void RunSessionCommands(ClientSession& s, std::istream& in);
 // The help text of the commands.
 const char* SessionCommandsHelp();
+// "idle", "checking", "preparing", "dialling", "up", "stopping".
+const char* ConnectionStateName(ConnectionState state);
 
 }  // namespace varonel

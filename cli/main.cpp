@@ -1,27 +1,23 @@
 // The console front: the client's logic driven from a terminal, for scripts, servers and checks.
+#include <charconv>
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "base/SystemEventLoop.h"
-#include "cli/ClientSession.h"
+#include "cli/ClientCommands.h"
 #include "cli/NetworkCommands.h"
 #include "cli/SessionCommands.h"
 #include "client/api/CheckCodes.h"
 #include "client/api/CurlHttpClient.h"
 #include "client/api/EndpointTable.h"
-#include "client/app/ClientApp.h"
 #include "client/app/FrontOptions.h"
 #include "client/core/ClientContext.h"
 #include "client/core/Constants.h"
 #include "client/core/HostConfig.h"
 #include "client/core/Language.h"
 #include "client/core/Utf8.h"
-#include "client/login/LoginWindow.h"
 #include "client/wiring/Backends.h"
-#include "platform/linux/SignalWatcher.h"
 
 namespace {
 
@@ -34,13 +30,8 @@ void usage(std::ostream& out) {
          "         --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
          "         --account-host H[:P] --game-host H[:P]\n"
          "commands:\n"
-         "  login --user NAME --password-stdin [--accept-update] [--remember]\n"
-         "                               log in (the password is read from standard input), print the\n"
-         "                               messages, status lines and account state, then shut down\n"
-         "  run --user NAME --password-stdin [--accept-update] [--remember]\n"
-         "                               log in, show the main window, then read commands from standard\n"
-         "                               input after the password line (session commands below)\n"
-         "  version                      print the client version\n"
+      << ClientCommandsUsage()
+      << "  version                      print the client version\n"
          "  hosts                        print the hosts in use\n"
          "  endpoints                    print the endpoint table\n"
          "  checkcodes USER PASSWORD     print the check codes of a login\n"
@@ -68,8 +59,6 @@ const char* methodName(Method m) {
 
 }  // namespace
 
-int login(const FrontOptions& options, const std::vector<std::string>& args);
-
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const FrontOptions options = ParseFrontOptions(args);
@@ -85,7 +74,9 @@ int main(int argc, char** argv) {
     return rest.empty() ? 2 : 0;
   }
   const std::string cmd = rest[0];
-  if (cmd == "login" || cmd == "run") return login(options, rest);
+  // Output to a reader that went away must not end the process before the shutdown put the network back.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (int rc = RunClientCommand(options, rest); rc >= 0) return rc;
   if (int rc = RunNetworkCommand(options, rest); rc >= 0) return rc;
   if (cmd == "version" || cmd == "--version") {
     std::cout << kApplicationName << " " << kClientVersion << "\n";
@@ -131,9 +122,9 @@ int main(int argc, char** argv) {
   }
   if (cmd == "post" && rest.size() >= 3) {
     int timeout = 0;
-    try {
-      timeout = std::stoi(rest[2]);
-    } catch (...) {
+    const std::string& text = rest[2];
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), timeout);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
       std::cerr << "dravik-cli: TIMEOUT_MS must be a number\n";
       return 2;
     }
@@ -165,70 +156,4 @@ int main(int argc, char** argv) {
   }
   usage(std::cerr);
   return 2;
-}
-
-namespace {
-
-std::string readPasswordLine() {
-  std::string line;
-  std::getline(std::cin, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-}  // namespace
-
-int login(const FrontOptions& options, const std::vector<std::string>& args) {
-  std::string user;
-  bool haveUser = false, passwordStdin = false, acceptUpdate = false, remember = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--user" && i + 1 < args.size()) {
-      user = args[++i];
-      haveUser = true;
-    } else if (args[i] == "--password-stdin") {
-      passwordStdin = true;
-    } else if (args[i] == "--accept-update") {
-      acceptUpdate = true;
-    } else if (args[i] == "--remember") {
-      remember = true;
-    } else {
-      std::cerr << "dravik-cli: login does not take \"" << args[i] << "\"\n";
-      return 2;
-    }
-  }
-  if (!haveUser || !passwordStdin) {
-    std::cerr << "dravik-cli: login needs --user NAME and --password-stdin (the password is never taken from the "
-                 "command line)\n";
-    return 2;
-  }
-  if (::isatty(STDIN_FILENO)) std::cerr << "Password: " << std::flush;
-  const std::string password = readPasswordLine();
-
-  SystemEventLoop loop;
-  ThreadTaskRunner workers;
-  ConsoleLog log(std::cerr, options.verbose);
-  std::unique_ptr<ClientSession> session;
-  // Created before any other thread, so that the signals reach only this watcher.
-  SignalWatcher signals([&session](int) {
-    if (session) session->loop.post([s = session.get()] { s->main->terminateBySignal(); });
-  });
-  session = std::make_unique<ClientSession>(options, loop, workers, log);
-  ClientSession& s = *session;
-  if (!s.error.empty()) {
-    std::cerr << "dravik-cli: " << s.error << "\n";
-    return 2;
-  }
-  for (const auto& p : s.runtime->registryProblems())
-    std::cerr << "dravik-cli: " << p << "\n";
-  s.acceptUpdate = acceptUpdate;
-  if (!s.start(user, password, remember)) return 1;
-  s.printAccount();
-  if (args[0] == "run") {
-    // The main window's show sequence runs 100 ms after the window appears.
-    s.loop.pumpFor(150);
-    PrintEvent(std::cout, "linelabel", s.main->view.linelabel.text);
-    RunSessionCommands(s, std::cin);
-  }
-  s.main->close();
-  return s.ctx.loggedIn ? 0 : 1;
 }

@@ -136,6 +136,9 @@ DemoLine readLine(const json& j, const std::string& where) {
   r.text("load", line.load);
   r.text("mark", line.mark);
   r.text("zone", line.zone);
+  r.integer("echoMs", line.echoMs);
+  r.flag("echoSilent", line.echoSilent);
+  if (line.echoMs < 0) r.fail("\"echoMs\" must not be negative");
   if (const json* v = r.member("value")) {
     if (!v->is_string()) r.fail("\"value\" must be a text");
     line.value = v->get<std::string>();

@@ -38,6 +38,8 @@ struct DemoLineQuery {
 
 struct DemoLine {
   std::string name, address, load = "0", mark = "1", zone;
+  int echoMs = 30;                   // the sim network answers an echo to the address after this long
+  bool echoSilent = false;           // the sim network never answers an echo to the address
   std::optional<std::string> value;  // the literal catalogue value, replacing the one built from the fields
   DemoLineQuery query;
 };

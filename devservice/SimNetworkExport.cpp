@@ -12,6 +12,8 @@ SimNetwork SimNetworkFor(const DemoData& data) {
       SimServer server;
       server.address = line.address;
       server.dialDelayMs = 1200;
+      server.echoMs = line.echoMs;
+      server.echoSilent = line.echoSilent;
       server.clientAddress = "10.8." + std::to_string(tunnel / 250) + "." + std::to_string(2 + tunnel % 250);
       server.serverAddress = "10.8." + std::to_string(tunnel / 250) + ".1";
       ++tunnel;

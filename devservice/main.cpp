@@ -1,4 +1,5 @@
 // dravik-devservice: the operator service on loopback ports, answering the client from a data file.
+#include <charconv>
 #include <csignal>
 #include <ctime>
 #include <iostream>
@@ -24,15 +25,12 @@ void usage(std::ostream& out) {
 }
 
 bool parsePort(const std::string& text, int& port) {
-  try {
-    std::size_t used = 0;
-    const int p = std::stoi(text, &used);
-    if (used != text.size() || p < 0 || p > 65535) return false;
-    port = p;
-    return true;
-  } catch (...) {
-    return false;
-  }
+  int p = -1;
+  const char* end = text.data() + text.size();
+  const auto [used, ec] = std::from_chars(text.data(), end, p);
+  if (text.empty() || ec != std::errc() || used != end || p < 0 || p > 65535) return false;
+  port = p;
+  return true;
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ bool readServer(const json& j, SimServer& s, std::string& reason) {
             readMember(j, "l2tpNeedsProhibitIpSec", s.l2tpNeedsProhibitIpSec, reason) &&
             readMember(j, "dropAfterMs", s.dropAfterMs, reason) &&
             readMember(j, "sentBytesPerSecond", s.sentBytesPerSecond, reason) &&
-            readMember(j, "receivedBytesPerSecond", s.receivedBytesPerSecond, reason);
+            readMember(j, "receivedBytesPerSecond", s.receivedBytesPerSecond, reason) &&
+            readMember(j, "echoMs", s.echoMs, reason) && readMember(j, "echoSilent", s.echoSilent, reason);
   if (!ok) return false;
   if (auto it = j.find("accounts"); it != j.end()) {
     if (!it->is_array()) {
@@ -128,6 +129,8 @@ std::string SimNetwork::serialise() const {
     sj["dropAfterMs"] = s.dropAfterMs;
     sj["sentBytesPerSecond"] = s.sentBytesPerSecond;
     sj["receivedBytesPerSecond"] = s.receivedBytesPerSecond;
+    sj["echoMs"] = s.echoMs;
+    sj["echoSilent"] = s.echoSilent;
     j["servers"].push_back(sj);
   }
   return j.dump(2) + "\n";

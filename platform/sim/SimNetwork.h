@@ -29,6 +29,8 @@ struct SimServer {
   int dropAfterMs = 0;                     // non-zero: an up link drops after this long
   std::uint32_t sentBytesPerSecond = 2000;
   std::uint32_t receivedBytesPerSecond = 16000;
+  int echoMs = 30;          // how long an echo to its address takes to come back
+  bool echoSilent = false;  // true: echoes to its address are never answered
   friend bool operator==(const SimServer&, const SimServer&) = default;
 };
 
@@ -40,7 +42,7 @@ struct SimDialOutcome {
   const SimServer* server = nullptr;  // null for an unlisted address
 };
 
-// The declared network the sim and tun dialers dial into. Kept as JSON:
+// The declared network the sim and tun dialers dial into, and the sim pinger measures. Kept as JSON:
 //
 //   {
 //     "unlistedError": 800,          // code for an address no server has (default 800)
@@ -58,7 +60,9 @@ struct SimDialOutcome {
 //         "l2tpNeedsProhibitIpSec": true,  // mode two needs ProhibitIpSec = 1 (default true)
 //         "dropAfterMs": 0,                // an up link drops after this long; 0 never (default 0)
 //         "sentBytesPerSecond": 2000,      // statistics growth (defaults 2000 and 16000)
-//         "receivedBytesPerSecond": 16000
+//         "receivedBytesPerSecond": 16000,
+//         "echoMs": 30,                    // reply time of an echo to the address (default 30)
+//         "echoSilent": false              // echoes are never answered (default false)
 //       }
 //     ]
 //   }

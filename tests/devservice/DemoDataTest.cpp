@@ -58,6 +58,12 @@ TEST(DemoData, MalformedDataIsRefusedWithItsPlace) {
       {R"({"areas":[{"name":"A","lines":[{"name":"l","query":{"form":"s3"}}]}]})",
        "data.areas[0].lines[0].query: \"form\" must be k1, s1, s2 or raw"},
       {R"({"areas":[{"name":"A","lines":[{"address":"127.0.0.1"}]}]})", "data.areas[0].lines[0]: a line needs a name"},
+      {R"({"areas":[{"name":"A","lines":[{"name":"l","echoMs":"9"}]}]})",
+       "data.areas[0].lines[0]: \"echoMs\" must be an integer"},
+      {R"({"areas":[{"name":"A","lines":[{"name":"l","echoMs":-1}]}]})",
+       "data.areas[0].lines[0]: \"echoMs\" must not be negative"},
+      {R"({"areas":[{"name":"A","lines":[{"name":"l","echoSilent":1}]}]})",
+       "data.areas[0].lines[0]: \"echoSilent\" must be true or false"},
       {R"({"packges":[]})", "data: unknown key \"packges\""},
       {R"([])", "data: must be an object"},
   };
