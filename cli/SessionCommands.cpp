@@ -229,12 +229,4 @@ bool RunSessionCommand(ClientSession& s, const std::string& line) {
   return true;
 }
 
-void RunSessionCommands(ClientSession& s, std::istream& in) {
-  std::string line;
-  while (!s.loop.terminating() && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!RunSessionCommand(s, line)) break;
-  }
-}
-
 }  // namespace varonel
