@@ -61,6 +61,12 @@ class ClientSession : public Windows {
   void showLogin() override;
   void setClipboardText(const std::string& text) override;
   UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
+  // What the registration and password windows do when the client opens them (the account commands say).
+  std::function<void()> runRegistration, runPasswordChange;
+  void showRegistration() override { runRegistration ? runRegistration() : PrintEvent(out, "window", "帐户注册"); }
+  void showPasswordChange() override {
+    runPasswordChange ? runPasswordChange() : PrintEvent(out, "window", "修改密码");
+  }
 
  private:
   std::unique_ptr<ClientRuntime> makeRuntime(const FrontOptions& options, TaskRunner& workers, Log& log);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/AccountCommands.h"
 #include "cli/ClientCommands.h"
 #include "cli/NetworkCommands.h"
 #include "cli/SessionCommands.h"
@@ -30,7 +31,7 @@ void usage(std::ostream& out) {
          "         --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
          "         --account-host H[:P] --game-host H[:P]\n"
          "commands:\n"
-      << ClientCommandsUsage()
+      << ClientCommandsUsage() << AccountCommandsUsage()
       << "  version                      print the client version\n"
          "  hosts                        print the hosts in use\n"
          "  endpoints                    print the endpoint table\n"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   // Output to a reader that went away must not end the process before the shutdown put the network back.
   std::signal(SIGPIPE, SIG_IGN);
   if (int rc = RunClientCommand(options, rest); rc >= 0) return rc;
+  if (int rc = RunAccountCommand(options, rest); rc >= 0) return rc;
   if (int rc = RunNetworkCommand(options, rest); rc >= 0) return rc;
   if (cmd == "version" || cmd == "--version") {
     std::cout << kApplicationName << " " << kClientVersion << "\n";

@@ -2,6 +2,15 @@
 
 namespace varonel {
 
+std::string NetbiosName(const std::string& hostName) {
+  std::string name = hostName.substr(0, hostName.find('.'));
+  if (name.size() > 15) name.resize(15);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
 int LanguageIdFromLocale(const std::string& locale) {
   std::string name = locale.substr(0, locale.find_first_of(".@"));
   struct Entry {

@@ -13,6 +13,9 @@ class SystemInfo {
   // The operating system's product name, e.g. "Debian GNU/Linux 12 (bookworm)"; empty when unknown.
   virtual std::string productName() const = 0;
   virtual std::string computerName() const = 0;
+  // The hardware address of the interface the default route leaves through, as six upper-case hexadecimal bytes
+  // joined by "-" ("00-1A-2B-3C-4D-5E"); empty without a default route or when that interface has no such address.
+  virtual std::string defaultRouteMac() const = 0;
   // A security identifier for the user: "S-1-22-1-<uid>".
   virtual std::string userSid() const = 0;
   // Two-letter country code of the user's locale ("CN"), empty when unknown.
@@ -24,6 +27,9 @@ class SystemInfo {
   // File name of the client program, without folder.
   virtual std::string executableName() const = 0;
 };
+
+// The computer's short name from its host name: the first label, upper case, at most 15 characters.
+std::string NetbiosName(const std::string& hostName);
 
 // Language identifier of a POSIX locale name such as "zh_CN.UTF-8"; 0 when unknown.
 int LanguageIdFromLocale(const std::string& locale);

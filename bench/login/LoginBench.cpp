@@ -39,6 +39,8 @@ class NoWindows : public Windows {
  public:
   void showLogin() override {}
   UpdateChoice showUpdatePrompt(const std::string&, const std::string&) override { return UpdateChoice::Later; }
+  void showRegistration() override {}
+  void showPasswordChange() override {}
 };
 
 struct Timing {

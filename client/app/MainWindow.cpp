@@ -145,6 +145,14 @@ void MainWindow::N7Click() {
   close();
 }
 
+void MainWindow::N11Click() {
+  m_s.windows.showRegistration();
+}
+
+void MainWindow::N4Click() {
+  m_s.windows.showPasswordChange();
+}
+
 void MainWindow::terminateBySignal() {
   if (m_ended) return;
   if (m_s.ctx.accelerating) guarded("stop", hooks.stopAcceleration);

@@ -31,6 +31,9 @@ class MainWindow : public MainFrame {
   void close();
   // Tray menu "退出".
   void N7Click();
+  // Menu "用户管理": "注册用户" and "修改密码".
+  void N11Click();
+  void N4Click();
   // A termination signal: stop the acceleration, then the shutdown, without asking.
   void terminateBySignal();
 

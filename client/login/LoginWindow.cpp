@@ -155,6 +155,10 @@ void LoginWindow::btn_exitClick() {
   closeWindow();
 }
 
+void LoginWindow::sButton1Click() {
+  m_s.windows.showRegistration();
+}
+
 void LoginWindow::closeWindow() {
   if (view.closed) return;
   FormClose();

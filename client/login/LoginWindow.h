@@ -30,6 +30,8 @@ class LoginWindow {
   void myagreePress();
   void myagreeClick();
   void btn_exitClick();
+  // "注册用户": the registration window.
+  void sButton1Click();
   // The window closes (any way): writes the remembered boxes.
   void FormClose();
   // The hidden language list: a new selection, a double click; the hidden diagnostic button.

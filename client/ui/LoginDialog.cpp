@@ -72,7 +72,6 @@ LoginDialog::LoginDialog(LoginWindow& logic, QWidget* parent) : QDialog(parent),
   auto* buttons = new QHBoxLayout;
   sButton1 = new QPushButton(this);
   sButton1->setObjectName("sButton1");
-  sButton1->setEnabled(false);
   btn_login = new QPushButton(this);
   btn_login->setObjectName("btn_login");
   btn_login->setDefault(true);
@@ -96,6 +95,10 @@ LoginDialog::LoginDialog(LoginWindow& logic, QWidget* parent) : QDialog(parent),
   });
   connect(btn_login, &QPushButton::clicked, this, [this] {
     m_logic.btn_loginClick();
+    after();
+  });
+  connect(sButton1, &QPushButton::clicked, this, [this] {
+    m_logic.sButton1Click();
     after();
   });
   connect(btn_exit, &QPushButton::clicked, this, [this] {

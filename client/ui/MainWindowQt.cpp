@@ -218,6 +218,8 @@ void MainWindowQt::buildMenus() {
   m_captioned["N2"] = users->menuAction();
   for (const char* n : {"N11", "N3", "N4"})
     captioned(users, n);
+  On(this, m_captioned["N11"].action, &QAction::triggered, [this] { m_logic.N11Click(); });
+  On(this, m_captioned["N4"].action, &QAction::triggered, [this] { m_logic.N4Click(); });
   QMenu* help = menuBar()->addMenu("");
   m_captioned["H1"] = help->menuAction();
   for (const char* n : {"V1", "A1", "N12", "N13", "N1"})

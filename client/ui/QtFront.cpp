@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
@@ -12,6 +13,8 @@
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/LoginDialog.h"
 #include "client/ui/MainWindowQt.h"
+#include "client/ui/PasswordDialog.h"
+#include "client/ui/RegistrationDialog.h"
 #include "client/ui/UpdatePromptDialog.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
@@ -94,6 +97,18 @@ UpdateChoice QtFront::showUpdatePrompt(const std::string& caption, const std::st
   UpdatePromptDialog dialog(caption, text);
   dialog.exec();
   return dialog.choice();
+}
+
+void QtFront::showRegistration() {
+  Registration logic(*m_runtime->services);
+  RegistrationDialog dialog(logic, QApplication::activeWindow());
+  dialog.exec();
+}
+
+void QtFront::showPasswordChange() {
+  PasswordChange logic(*m_runtime->services);
+  PasswordDialog dialog(logic, QApplication::activeWindow());
+  dialog.exec();
 }
 
 }  // namespace varonel

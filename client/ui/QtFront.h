@@ -25,6 +25,8 @@ class QtFront : public Windows {
   void showLogin() override;
   void setClipboardText(const std::string& text) override;
   UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
+  void showRegistration() override;
+  void showPasswordChange() override;
 
   MainWindow& mainLogic() { return *m_runtime->main; }
   MainWindowQt* mainWindow() { return m_mainQt.get(); }

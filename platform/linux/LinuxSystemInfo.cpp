@@ -30,7 +30,10 @@ std::string unquote(std::string v) {
 }
 }  // namespace
 
-LinuxSystemInfo::LinuxSystemInfo(std::string osReleasePath) : m_osReleasePath(std::move(osReleasePath)) {}
+LinuxSystemInfo::LinuxSystemInfo(std::string osReleasePath, std::string routeTablePath, std::string netClassPath)
+    : m_osReleasePath(std::move(osReleasePath)),
+      m_routeTablePath(std::move(routeTablePath)),
+      m_netClassPath(std::move(netClassPath)) {}
 
 bool LinuxSystemInfo::is64BitOs() const {
   utsname u{};
@@ -71,7 +74,86 @@ std::string LinuxSystemInfo::computerName() const {
   return buf;
 }
 
-std::string LinuxSystemInfo::userSid() const { return "S-1-22-1-" + std::to_string(::getuid()); }
+std::string LinuxSystemInfo::defaultRouteInterface(const std::string& routeTable) {
+  constexpr unsigned long kRouteUp = 0x1;  // RTF_UP
+  std::istringstream in(routeTable);
+  std::string line, best;
+  unsigned long bestMetric = 0;
+  std::getline(in, line);  // the column names
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string iface, destination, gateway, flags, refCnt, use, metric, mask;
+    if (!(row >> iface >> destination >> gateway >> flags >> refCnt >> use >> metric >> mask)) continue;
+    char* end = nullptr;
+    const unsigned long dest = std::strtoul(destination.c_str(), &end, 16);
+    if (*end) continue;
+    const unsigned long bits = std::strtoul(mask.c_str(), &end, 16);
+    if (*end) continue;
+    const unsigned long f = std::strtoul(flags.c_str(), &end, 16);
+    if (*end) continue;
+    const unsigned long m = std::strtoul(metric.c_str(), &end, 10);
+    if (*end) continue;
+    if (dest != 0 || bits != 0 || !(f & kRouteUp)) continue;
+    if (best.empty() || m < bestMetric) {
+      best = iface;
+      bestMetric = m;
+    }
+  }
+  return best;
+}
+
+std::string LinuxSystemInfo::macFromAddressFile(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string t = text;
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ' || t.back() == '\r'))
+    t.pop_back();
+  // "xx:xx:xx:xx:xx:xx": 17 characters, a colon after each byte but the last.
+  if (t.size() != 17) return {};
+  std::string out;
+  bool allZero = true;
+  for (std::size_t i = 0; i < 17; i += 3) {
+    if (i + 2 < 17 && t[i + 2] != ':') return {};
+    int byte = 0;
+    for (std::size_t k = i; k < i + 2; ++k) {
+      const char c = t[k];
+      int v = 0;
+      if (c >= '0' && c <= '9') {
+        v = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        v = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        v = c - 'A' + 10;
+      } else {
+        return {};
+      }
+      byte = byte * 16 + v;
+    }
+    allZero = allZero && byte == 0;
+    if (!out.empty()) out += '-';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return allZero ? std::string() : out;
+}
+
+std::string LinuxSystemInfo::defaultRouteMac() const {
+  std::ifstream routes(m_routeTablePath);
+  if (!routes) return {};
+  std::stringstream table;
+  table << routes.rdbuf();
+  const std::string iface = defaultRouteInterface(table.str());
+  // An interface name never holds a "/"; a table that says otherwise is not followed out of the folder.
+  if (iface.empty() || iface.find('/') != std::string::npos || iface == "." || iface == "..") return {};
+  std::ifstream address(m_netClassPath + "/" + iface + "/address");
+  if (!address) return {};
+  std::stringstream text;
+  text << address.rdbuf();
+  return macFromAddressFile(text.str());
+}
+
+std::string LinuxSystemInfo::userSid() const {
+  return "S-1-22-1-" + std::to_string(::getuid());
+}
 
 std::string LinuxSystemInfo::countryCode() const {
   const std::string l = localeName();
@@ -80,7 +162,9 @@ std::string LinuxSystemInfo::countryCode() const {
   return l.substr(us + 1, 2);
 }
 
-int LinuxSystemInfo::defaultLanguageId() const { return LanguageIdFromLocale(localeName()); }
+int LinuxSystemInfo::defaultLanguageId() const {
+  return LanguageIdFromLocale(localeName());
+}
 
 std::string LinuxSystemInfo::browserVersion() const {
   std::lock_guard<std::mutex> lock(m_mutex);
