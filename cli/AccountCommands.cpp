@@ -58,13 +58,16 @@ bool parseArgs(const std::vector<std::string>& args, AccountArgs& a, std::ostrea
 // One run of the client for an account window. The login window is created first, as at every start: it applies
 // the saved language, so the messages come in the language of the desktop.
 struct Front {
-  Front(const FrontOptions& options, std::ostream& out, std::ostream& err)
-      : log(err, options.verbose), session(std::make_unique<ClientSession>(options, loop, workers, log, out)) {}
+  Front(const FrontOptions& options, std::ostream& out, std::ostream& err) : log(err, options.verbose) {
+    session = std::make_unique<ClientSession>(options, loop, workers, log, out);
+  }
 
   SystemEventLoop loop;
-  ThreadTaskRunner workers;
   ConsoleLog log;
   std::unique_ptr<ClientSession> session;
+  // Declared after the session, so that its end waits for the workers still running before the session they use
+  // goes away.
+  ThreadTaskRunner workers;
 };
 
 std::string readLine(LineReader& input, bool prompt, const std::string& label, std::ostream& err) {

@@ -38,10 +38,12 @@ class QtFront : public Windows {
   FileLog m_log;
   QtEventLoop m_loop;
   QtPrompts m_prompts;
-  ThreadTaskRunner m_workers;
   StdRandom m_random;
   std::unique_ptr<Shell> m_simShell;
   std::unique_ptr<ClientRuntime> m_runtime;
+  // Declared after the runtime, so that its end waits for the workers still running before the runtime they use
+  // goes away.
+  ThreadTaskRunner m_workers;
   std::unique_ptr<MainWindowQt> m_mainQt;
 };
 
