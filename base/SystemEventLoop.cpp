@@ -45,10 +45,25 @@ SystemEventLoop::~SystemEventLoop() {
 }
 
 std::int64_t SystemEventLoop::currentMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart).count();
+  const auto now = std::chrono::steady_clock::now();
+  if (m_scale == 1) return std::chrono::duration_cast<std::chrono::milliseconds>(now - kStart).count();
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - m_scaleOrigin).count();
+  return m_scaleBaseMs + us * m_scale / 1000;
+}
+
+void SystemEventLoop::setTimeScale(int scale) {
+  if (scale < 1) scale = 1;
+  const std::int64_t base = currentMs();
+  const LocalDateTime wall = now();
+  m_scaleOrigin = std::chrono::steady_clock::now();
+  m_scaleBaseMs = base;
+  m_wallOrigin = wall;
+  m_scale = scale;
 }
 
 LocalDateTime SystemEventLoop::now() const {
+  // A faster clock runs on from the wall time it was started at.
+  if (m_scale != 1) return m_wallOrigin.addMs(currentMs() - m_scaleBaseMs);
   const auto sys = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(sys);
   std::tm tm{};
@@ -99,7 +114,8 @@ void SystemEventLoop::idleUntil(std::int64_t wake, std::unique_lock<std::mutex>&
     fds.push_back({w->fd, POLLIN, 0});
     watched.push_back(w);
   }
-  const std::int64_t left = std::clamp<std::int64_t>(wake - currentMs(), 0, INT_MAX);
+  // In real milliseconds, rounded up: a faster clock waits a fraction of the time.
+  const std::int64_t left = std::clamp<std::int64_t>((wake - currentMs() + m_scale - 1) / m_scale, 0, INT_MAX);
   postLock.unlock();
   const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left));
   postLock.lock();

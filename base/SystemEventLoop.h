@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,6 +29,12 @@ class SystemEventLoop : public ScheduledEventLoop {
   void run();
   void quit();
 
+  // Runs the clock the loop's users read (ticks() and now()), every timer and every wait `scale` times faster than
+  // real time, for checks against a development service: a 218 s timer fires after 2.18 s at 100. Call it before
+  // the loop is used; 1 is real time.
+  void setTimeScale(int scale);
+  int timeScale() const { return m_scale; }
+
   // A descriptor being watched; destroying it ends the watch (also from inside its own handler).
   class Watch {
    public:
@@ -49,6 +56,10 @@ class SystemEventLoop : public ScheduledEventLoop {
   class WatchHandle;
   void wake();
 
+  int m_scale = 1;
+  std::chrono::steady_clock::time_point m_scaleOrigin;  // when the scale was set
+  std::int64_t m_scaleBaseMs = 0;                       // currentMs() then
+  LocalDateTime m_wallOrigin{};                         // now() then
   std::atomic<bool> m_quit{false};
   int m_wakeFd = -1;
   std::vector<std::shared_ptr<WatchRec>> m_watches;  // the loop's thread only

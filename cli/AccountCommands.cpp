@@ -59,6 +59,7 @@ bool parseArgs(const std::vector<std::string>& args, AccountArgs& a, std::ostrea
 // the saved language, so the messages come in the language of the desktop.
 struct Front {
   Front(const FrontOptions& options, std::ostream& out, std::ostream& err) : log(err, options.verbose) {
+    loop.setTimeScale(options.timeScale);
     session = std::make_unique<ClientSession>(options, loop, workers, log, out);
   }
 

@@ -105,6 +105,7 @@ bool parseArgs(const std::vector<std::string>& args, CommandArgs& a, std::ostrea
 struct Front {
   Front(const FrontOptions& options, std::ostream& eventStream, std::ostream& err)
       : log(err, options.verbose), events(eventStream) {
+    loop.setTimeScale(options.timeScale);
     session = std::make_unique<ClientSession>(options, loop, workers, log, events);
   }
 

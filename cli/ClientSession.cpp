@@ -13,6 +13,8 @@ ClientSession::ClientSession(const FrontOptions& options, EventLoop& eventLoop, 
   lines = runtime->lines.get();
   latency = runtime->latency.get();
   vpn = runtime->vpn.get();
+  // The service's verdicts on the account and the link, as they happen.
+  runtime->supervision->onVerdict = [this](const std::string& verdict) { PrintEvent(out, "verdict", verdict); };
   // makeRuntime wrapped every dialer it was given.
   if (const auto& ras = runtime->backends().ras) m_dialer = static_cast<RecordingRas*>(ras.get());
 }

@@ -25,7 +25,8 @@ inline void PrintEvent(std::ostream& out, const std::string& kind, const std::st
   out << kind << '\t' << flat << std::endl;
 }
 
-// Message boxes and balloons become lines; questions are answered as the command was told.
+// Message boxes ("message<TAB>text") and balloons ("balloon<TAB>title<TAB>text") become lines; questions are
+// answered as the command was told.
 class ConsolePrompts : public Prompts {
  public:
   explicit ConsolePrompts(std::ostream& out, bool answerYes = true) : m_out(out), m_answerYes(answerYes) {}
@@ -38,7 +39,7 @@ class ConsolePrompts : public Prompts {
     return m_answerYes;
   }
   void balloon(const std::string& title, const std::string& text) override {
-    PrintEvent(m_out, "balloon", title + ": " + text);
+    PrintEvent(m_out, "balloon", title + "\t" + text);
   }
 
  private:

@@ -30,6 +30,7 @@ void usage(std::ostream& out) {
          "         --dial pppd|tun|sim   --sim-network FILE   --verbose (print the failures carried on after)\n"
          "         --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
          "         --account-host H[:P] --game-host H[:P]\n"
+         "         --time-scale N (checks only, with --seed-host: timers, waits and the clock N times faster)\n"
          "commands:\n"
       << ClientCommandsUsage() << AccountCommandsUsage()
       << "  version                      print the client version\n"

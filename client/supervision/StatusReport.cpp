@@ -64,7 +64,8 @@ void Supervision::statuscheckTimer() {
     m_s.log.failure("status report", "over-limit verdict for connection " + uniqueid + ", which is no longer up");
     return;
   }
-  endLink(L("您的帐户已经超出在线电脑连接数，请检查以前的连接是否断开",
+  endLink("over-limit",
+          L("您的帐户已经超出在线电脑连接数，请检查以前的连接是否断开",
             "Your account has been beyond the online computer connection number, please check the previous "
             "connection is disconnected"));
 }

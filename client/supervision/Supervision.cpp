@@ -30,7 +30,12 @@ bool Supervision::stillUp(const std::string& uniqueid) const {
   return m_parts.connection && m_s.ctx.accelerating && m_s.ctx.dial.uniqueid == uniqueid;
 }
 
-void Supervision::endLink(const std::string& message) {
+void Supervision::tell(const std::string& verdict) {
+  if (onVerdict) onVerdict(verdict);
+}
+
+void Supervision::endLink(const std::string& verdict, const std::string& message) {
+  tell(verdict);
   if (m_parts.connection) m_parts.connection->btn_disconnClick();
   m_view.statuslabel.text = L("已经断开", "Disconnected");
   m_s.prompts.message(message, m_s.ctx.applicationTitle, MessageIcon::None);
@@ -42,6 +47,7 @@ void Supervision::endLink(const std::string& message) {
 void Supervision::shutDown() {
   if (m_shutdownRequested) return;
   m_shutdownRequested = true;
+  tell("shutdown");
   ConnectionController* c = m_parts.connection;
   // A connect waiting in one of its steps finds itself stopped when it wakes and goes no further.
   if (c && c->state() != ConnectionState::Idle) c->btn_disconnClick();

@@ -40,6 +40,9 @@ class Supervision {
 
   // The real-name page, modal (the account pages fill it in); a click on the "[未认证]" mark opens it.
   std::function<void()> showRealNamePage;
+  // Told of every verdict of the service as it is acted on: "over-limit", "expire", "useup", "error",
+  // "reminder<TAB>DAYS", "shutdown" (the console front prints them).
+  std::function<void(const std::string& verdict)> onVerdict;
 
   // Timer ticks.
   void statuscheckTimer();
@@ -61,7 +64,8 @@ class Supervision {
   // The link the answer was about is still up.
   bool stillUp(const std::string& uniqueid) const;
   // Ends the link for a verdict of the service: the stop procedure, the status line, then the message.
-  void endLink(const std::string& message);
+  void endLink(const std::string& verdict, const std::string& message);
+  void tell(const std::string& verdict);
   void applyAccountRefresh(const std::string& body);
   void applyExitAddress(const std::string& uniqueid, const std::string& body);
   void shutDown();

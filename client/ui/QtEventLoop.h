@@ -27,9 +27,17 @@ class QtEventLoop : public EventLoop {
   void terminate() override;
   bool terminating() const override { return m_terminating.load(); }
 
+  // Runs the clock the loop's users read (ticks() and now()), every timer and every wait `scale` times faster than
+  // real time, for checks against a development service. Call it before any timer is created; 1 is real time.
+  void setTimeScale(int scale);
+
  private:
   QObject m_context;  // lives in the GUI thread; queued calls run there
   QElapsedTimer m_clock;
+  int m_scale = 1;
+  std::int64_t m_scaleBaseMs = 0;  // ticks() when the scale was set
+  qint64 m_scaleOriginNs = 0;      // m_clock then
+  LocalDateTime m_wallOrigin{};    // now() then
   std::atomic<bool> m_terminating{false};
   struct Wait {
     QEventLoop* loop;

@@ -35,6 +35,7 @@ class PrintingShell : public Shell {
 }  // namespace
 
 QtFront::QtFront(const FrontOptions& options, std::string& error) : m_log(DesktopLogPath(options)) {
+  m_loop.setTimeScale(options.timeScale);
   m_runtime = makeRuntime(options);
   error = m_runtime->error();
   for (const auto& p : m_runtime->registryProblems()) {

@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
       std::cout << "usage: dravik [--platform linux|sim] [--state-dir DIR] [--code-page NAME]\n"
                    "              [--dial pppd|tun|sim] [--sim-network FILE]\n"
                    "              [--seed-host H[:P]] [--backup-seed-host H[:P]] [--password-host H[:P]]\n"
-                   "              [--update-host H[:P]] [--account-host H[:P]] [--game-host H[:P]]\n";
+                   "              [--update-host H[:P]] [--account-host H[:P]] [--game-host H[:P]]\n"
+                   "              [--time-scale N]  (checks only, with --seed-host: timers, waits and the\n"
+                   "                                 clock N times faster)\n";
       return 0;
     }
   }

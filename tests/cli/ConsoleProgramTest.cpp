@@ -24,7 +24,7 @@ class ConsoleProgram : public test::CliFixture {
   }
 
   // The notice of a connected link, shown once the link is up.
-  static std::string connectedBalloon() { return "balloon\tVaronel加速器专版: 用户名:demo\\n"; }
+  static std::string connectedBalloon() { return "balloon\tVaronel加速器专版\t用户名:demo\\n"; }
 };
 
 TEST_F(ConsoleProgram, EverySignalStopsAConnectedSessionIdleOnItsInput) {

@@ -80,7 +80,7 @@ TEST_F(LineCommands, ConnectPrintsEveryChangeStaysUpForTheTimeAskedAndStops) {
       (std::vector<std::string>{"status\t未连接", "connection\tidle", "status\t准备连接......请稍候",
                                 "connection\tchecking", "status\t正在建立连接", "connection\tdialling",
                                 "status\t连接成功", "connection\tup", "status\t连接已经断开", "connection\tidle"}));
-  EXPECT_TRUE(HasLine(out.str(), std::string("balloon\t") + kApplicationTitle + ": 用户名:demo\\n")) << out.str();
+  EXPECT_TRUE(HasLine(out.str(), std::string("balloon\t") + kApplicationTitle + "\t用户名:demo\\n")) << out.str();
   // Five seconds from the link coming up to the stop (as seen every 10 ms here, every 20 ms by the command).
   EXPECT_GE(upFor, 5000);
   EXPECT_LE(upFor, 5000 + 30);

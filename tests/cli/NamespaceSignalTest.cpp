@@ -52,7 +52,7 @@ TEST_F(NamespaceSignals, ASignalWhileIdleLeavesTheNamespaceAsItWas) {
     std::string input;
     std::string upLine;  // printed once the link is up
   };
-  const std::string balloon = "balloon\tVaronel加速器专版: 用户名:demo\\n";
+  const std::string balloon = "balloon\tVaronel加速器专版\t用户名:demo\\n";
   const Case cases[] = {
       {SIGTERM, {"run", "--user", "demo", "--password-stdin"}, "demo123\narea 0\nrow 0\nmode 1\nconnect\n", balloon},
       {SIGINT, {"run", "--user", "demo", "--password-stdin"}, "demo123\narea 0\nrow 0\nmode 1\nconnect\n", balloon},
