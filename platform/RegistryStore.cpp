@@ -23,6 +23,14 @@ std::string tidyPath(const std::string& key) {
 }
 }  // namespace
 
+std::string RegistryStore::lengthRefusal(const std::string& key, const std::string& name, const RegValue& value) {
+  const std::string limit = " is longer than " + std::to_string(kMaxRegistryText) + " bytes";
+  if (key.size() > kMaxRegistryText) return "the key path" + limit;
+  if (name.size() > kMaxRegistryText) return "the value name" + limit;
+  if (value.text.size() > kMaxRegistryText) return "the value" + limit;
+  return {};
+}
+
 bool RegistryStore::keyExists(const std::string& key) const {
   const auto canon = CanonicalRegistryKey(key);
   if (canon.empty()) return true;  // the hive root
@@ -32,10 +40,12 @@ bool RegistryStore::keyExists(const std::string& key) const {
   return it != m_keys.end() && it->first.compare(0, canon.size() + 1, canon + "\\") == 0;
 }
 
-void RegistryStore::createKey(const std::string& key) {
+bool RegistryStore::createKey(const std::string& key) {
+  if (key.size() > kMaxRegistryText) return false;
   const auto canon = CanonicalRegistryKey(key);
-  if (canon.empty() || m_keys.count(canon)) return;
+  if (canon.empty() || m_keys.count(canon)) return true;
   m_keys[canon].path = tidyPath(key);
+  return true;
 }
 
 bool RegistryStore::deleteKey(const std::string& key) {
@@ -59,7 +69,7 @@ std::optional<RegValue> RegistryStore::read(const std::string& key, const std::s
 }
 
 bool RegistryStore::write(const std::string& key, const std::string& name, const RegValue& value) {
-  if (!keyExists(key)) return false;
+  if (!lengthRefusal(key, name, value).empty() || !keyExists(key)) return false;
   createKey(key);
   auto& k = m_keys[CanonicalRegistryKey(key)];
   auto& v = k.values[lower(name)];
@@ -78,7 +88,8 @@ std::vector<std::string> RegistryStore::valueNames(const std::string& key) const
   std::vector<std::string> names;
   auto k = m_keys.find(CanonicalRegistryKey(key));
   if (k == m_keys.end()) return names;
-  for (const auto& [lowerName, v] : k->second.values) names.push_back(v.name);
+  for (const auto& [lowerName, v] : k->second.values)
+    names.push_back(v.name);
   return names;
 }
 

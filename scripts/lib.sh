@@ -39,3 +39,25 @@ build_project() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARONEL_WERROR=ON "$@"
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
+
+# The logic (no windows) built with AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own,
+# then its tests: a sanitizer report ends the test that made it, and the run stops at the first failing test.
+# SANITIZED_TARGETS limits the build to those targets (the tests of the others are left out of the run).
+SANITIZED_BUILD_DIR="${SANITIZED_BUILD_DIR:-$ROOT/build-asan}"
+build_sanitized_and_test() {
+  local flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  cmake -S "$ROOT" -B "$SANITIZED_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARONEL_WERROR=ON -DVARONEL_GUI=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+  local targets=()
+  if [ -n "${SANITIZED_TARGETS:-}" ]; then
+    read -r -a targets <<<"$SANITIZED_TARGETS"
+    targets=(--target "${targets[@]}")
+  fi
+  cmake --build "$SANITIZED_BUILD_DIR" -j"$(nproc)" "${targets[@]}"
+  (
+    cd "$SANITIZED_BUILD_DIR"
+    ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1" \
+      UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+      ctest --output-on-failure --stop-on-failure -j"$(nproc)" --timeout 300 -E '_NOT_BUILT$'
+  )
+}

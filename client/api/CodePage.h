@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace varonel {
 
@@ -19,6 +21,26 @@ class CodePage {
 
  private:
   std::string m_name;
+};
+
+// Decodes a body piece by piece as it arrives, so the bytes never have to be held whole: a character cut by the
+// end of one piece is completed by the next. The result is the same as CodePage::decode of the whole body.
+class CodePageDecoder {
+ public:
+  explicit CodePageDecoder(const CodePage& page);
+  ~CodePageDecoder();
+  CodePageDecoder(const CodePageDecoder&) = delete;
+  CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+
+  // Appends the UTF-8 of the next bytes to out.
+  void feed(std::string_view bytes, std::string& out);
+  // The end of the body: a character left incomplete becomes U+FFFD.
+  void finish(std::string& out);
+
+  struct Converter;  // the iconv state, shared with CodePage
+
+ private:
+  std::unique_ptr<Converter> m_converter;
 };
 
 }  // namespace varonel

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -17,17 +18,32 @@ void globalInit() {
 
 using Clock = std::chrono::steady_clock;
 
+long long msSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
 struct Transfer {
-  std::string body;
+  explicit Transfer(const CodePage& page, std::size_t cap) : decoder(page), bodyCap(cap) {}
+  CodePageDecoder decoder;
+  std::string body;  // decoded so far
+  std::size_t received = 0;
+  std::size_t bodyCap;
+  bool overCap = false;
   Clock::time_point lastActivity = Clock::now();
   bool connected = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->body.append(data, size * n);
+  const std::size_t bytes = size * n;
   t->lastActivity = Clock::now();
-  return size * n;
+  if (bytes > t->bodyCap - t->received) {
+    t->overCap = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t->received += bytes;
+  t->decoder.feed(std::string_view(data, bytes), t->body);
+  return bytes;
 }
 
 size_t onHeader(char*, size_t size, size_t n, void* user) {
@@ -43,15 +59,34 @@ int onConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
+std::string capText(std::size_t cap) {
+  return "the reply is longer than " + std::to_string(cap) + " bytes";
+}
+
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(CodePage codePage, int getReadTimeoutMs)
-    : m_codePage(std::move(codePage)), m_getReadTimeoutMs(getReadTimeoutMs) {
+CurlHttpClient::CurlHttpClient(CodePage codePage, int getReadTimeoutMs) : m_codePage(std::move(codePage)) {
+  m_limits.getReadTimeoutMs = getReadTimeoutMs;
   globalInit();
 }
 
-HttpReply CurlHttpClient::perform(const std::string& url, const std::string* postBody, int readTimeoutMs) {
+CurlHttpClient::CurlHttpClient(CodePage codePage, const TransportLimits& limits)
+    : m_codePage(std::move(codePage)), m_limits(limits) {
+  globalInit();
+}
+
+void CurlHttpClient::shutdown() {
+  m_shutdown = true;
+}
+
+HttpReply CurlHttpClient::perform(const std::string& url, const std::string* postBody, int readTimeoutMs,
+                                  int deadlineMs, std::size_t bodyCap) {
   HttpReply reply;
+  if (m_shutdown) {
+    reply.error = "the program is ending";
+    return reply;
+  }
+  const Clock::time_point start = Clock::now();
   CURL* easy = curl_easy_init();
   CURLM* multi = curl_multi_init();
   if (!easy || !multi) {
@@ -60,7 +95,7 @@ HttpReply CurlHttpClient::perform(const std::string& url, const std::string* pos
     reply.error = "cannot create an HTTP client";
     return reply;
   }
-  Transfer t;
+  Transfer t(m_codePage, bodyCap);
   curl_slist* headers = nullptr;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -73,6 +108,8 @@ HttpReply CurlHttpClient::perform(const std::string& url, const std::string* pos
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);
+  // A length announced over the cap fails before any of the body is read.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyCap));
   if (postBody) {
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -91,33 +128,28 @@ HttpReply CurlHttpClient::perform(const std::string& url, const std::string* pos
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
   curl_multi_add_handle(multi, easy);
+  enum class Stop { None, Silence, Deadline, Shutdown } stop = Stop::None;
   int running = 1;
-  bool timedOut = false;
   while (running) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) break;
     if (!running) break;
-    if (t.connected) {
-      const auto silent =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.lastActivity).count();
-      if (silent >= readTimeoutMs) {
-        timedOut = true;
-        break;
-      }
+    const long long elapsed = msSince(start);
+    const long long silent = t.connected ? msSince(t.lastActivity) : 0;
+    if (m_shutdown) {
+      stop = Stop::Shutdown;
+    } else if (elapsed >= deadlineMs) {
+      stop = Stop::Deadline;
+    } else if (t.connected && silent >= readTimeoutMs) {
+      stop = Stop::Silence;
     }
-    int waitMs = 50;
-    if (t.connected) {
-      const auto left = readTimeoutMs - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                                             t.lastActivity)
-                                            .count();
-      waitMs = static_cast<int>(std::max<long long>(1, std::min<long long>(left, 50)));
-    }
-    curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    if (stop != Stop::None) break;
+    long long waitMs = std::min<long long>(50, deadlineMs - elapsed);
+    if (t.connected) waitMs = std::min<long long>(waitMs, readTimeoutMs - silent);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(1, waitMs)), nullptr);
   }
 
   CURLcode result = CURLE_OK;
-  if (timedOut) {
-    result = CURLE_OPERATION_TIMEDOUT;
-  } else {
+  if (stop == Stop::None) {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
       if (msg->msg == CURLMSG_DONE) result = msg->data.result;
@@ -131,8 +163,21 @@ HttpReply CurlHttpClient::perform(const std::string& url, const std::string* pos
   curl_slist_free_all(headers);
 
   reply.status = status;
-  if (timedOut) {
-    reply.error = "read timed out after " + std::to_string(readTimeoutMs) + " ms";
+  switch (stop) {
+    case Stop::Silence:
+      reply.error = "read timed out after " + std::to_string(readTimeoutMs) + " ms";
+      return reply;
+    case Stop::Deadline:
+      reply.error = "no complete reply within " + std::to_string(deadlineMs) + " ms";
+      return reply;
+    case Stop::Shutdown:
+      reply.error = "the program is ending";
+      return reply;
+    case Stop::None:
+      break;
+  }
+  if (t.overCap || result == CURLE_FILESIZE_EXCEEDED) {
+    reply.error = capText(bodyCap);
   } else if (result != CURLE_OK) {
     reply.error = curl_easy_strerror(result);
   } else if (status >= 400 || status == 0) {
@@ -141,19 +186,42 @@ HttpReply CurlHttpClient::perform(const std::string& url, const std::string* pos
     reply.error = "redirect not followed (HTTP status " + std::to_string(status) + ")";
   } else {
     reply.ok = true;
-    reply.body = m_codePage.decode(t.body);
+    t.decoder.finish(t.body);
+    reply.body = std::move(t.body);
   }
   return reply;
 }
 
-std::string CurlHttpClient::getText(const std::string& url) { return get(url).body; }
+std::string CurlHttpClient::getText(const std::string& url) {
+  return get(url).body;
+}
 
-HttpReply CurlHttpClient::get(const std::string& url) { return perform(url, nullptr, m_getReadTimeoutMs); }
+std::string CurlHttpClient::getListText(const std::string& url) {
+  return get(url, m_limits.listReplyBodyCap).body;
+}
+
+HttpReply CurlHttpClient::get(const std::string& url) {
+  return get(url, m_limits.replyBodyCap);
+}
+
+HttpReply CurlHttpClient::get(const std::string& url, std::size_t bodyCap) {
+  return perform(url, nullptr, m_limits.getReadTimeoutMs, m_limits.getDeadlineMs, bodyCap);
+}
+
+HttpReply CurlHttpClient::post(const std::string& url, const std::vector<std::string>& fieldLines, int readTimeoutMs,
+                               std::size_t bodyCap) {
+  const std::string body = BuildFormBody(fieldLines);
+  return perform(url, &body, readTimeoutMs, readTimeoutMs + m_limits.postDeadlineMarginMs, bodyCap);
+}
 
 HttpReply CurlHttpClient::postForm(const std::string& url, const std::vector<std::string>& fieldLines,
                                    int readTimeoutMs) {
-  const std::string body = BuildFormBody(fieldLines);
-  return perform(url, &body, readTimeoutMs);
+  return post(url, fieldLines, readTimeoutMs, m_limits.replyBodyCap);
+}
+
+HttpReply CurlHttpClient::postFormForList(const std::string& url, const std::vector<std::string>& fieldLines,
+                                          int readTimeoutMs) {
+  return post(url, fieldLines, readTimeoutMs, m_limits.listReplyBodyCap);
 }
 
 }  // namespace varonel

@@ -84,6 +84,10 @@ const EndpointDef& EndpointOf(Endpoint id) {
   return t[i];
 }
 
+bool RepliesWithList(Endpoint id) {
+  return id == Endpoint::LineList || id == Endpoint::LineListRefresh || id == Endpoint::RouteList;
+}
+
 const char* HostPlaceholder(HostSource host) {
   switch (host) {
     case HostSource::Sys:

@@ -50,12 +50,12 @@ enum class Method { Get, Post, Page, Shell };
 
 // Where the host part of an endpoint comes from.
 enum class HostSource {
-  Sys,         // "sys_domainname"
-  Sys2,        // "sys2_domainname"
-  Web,         // "web_domainname"
-  Wap,         // "wap_domainname"
-  Ip,          // "ip_domainname"
-  Seed,        // fixed hosts of the build
+  Sys,   // "sys_domainname"
+  Sys2,  // "sys2_domainname"
+  Web,   // "web_domainname"
+  Wap,   // "wap_domainname"
+  Ip,    // "ip_domainname"
+  Seed,  // fixed hosts of the build
   BackupSeed,
   Password,
   Update,
@@ -81,6 +81,10 @@ struct EndpointDef {
 };
 
 const std::vector<EndpointDef>& EndpointTable();
+
+// Whether the endpoint's reply carries a long list (the line catalogue, the game route list), which may be longer
+// than the other replies (HttpClient's list requests).
+bool RepliesWithList(Endpoint id);
 const EndpointDef& EndpointOf(Endpoint id);
 
 // The placeholder of a host source ("sys_domainname"...), empty for fixed hosts and values.

@@ -8,6 +8,17 @@
 
 namespace varonel {
 
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (auto& ch : text) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -23,35 +34,29 @@ LineCatalog LineCatalog::Parse(std::string_view text) {
   LineCatalog c;
   std::istringstream in{std::string(text)};
   std::string raw;
-  Section* current = nullptr;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t current = kNone;  // a position: the vector moves its sections as it grows
   while (std::getline(in, raw)) {
     const std::string line = TrimControl(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
-      const std::string name = TrimControl(line.substr(1, line.size() - 2));
-      current = nullptr;
-      for (auto& s : c.m_sections) {
-        if (SameTextIgnoringCase(s.name, name)) current = &s;
-      }
-      if (!current) {
-        c.m_sections.push_back(Section{name, {}});
-        current = &c.m_sections.back();
-      }
+      std::string name = TrimControl(line.substr(1, line.size() - 2));
+      const auto [it, added] = c.m_index.try_emplace(lowerAscii(name), c.m_sections.size());
+      if (added) c.m_sections.push_back(Section{std::move(name), {}});
+      current = it->second;
       continue;
     }
-    if (!current) continue;
+    if (current == kNone) continue;
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
-    current->entries.emplace_back(TrimControl(line.substr(0, eq)), TrimControl(line.substr(eq + 1)));
+    c.m_sections[current].entries.emplace_back(TrimControl(line.substr(0, eq)), TrimControl(line.substr(eq + 1)));
   }
   return c;
 }
 
 const LineCatalog::Section* LineCatalog::find(const std::string& section) const {
-  for (const auto& s : m_sections) {
-    if (SameTextIgnoringCase(s.name, section)) return &s;
-  }
-  return nullptr;
+  const auto it = m_index.find(lowerAscii(section));
+  return it == m_index.end() ? nullptr : &m_sections[it->second];
 }
 
 std::vector<std::string> LineCatalog::sectionNames() const {

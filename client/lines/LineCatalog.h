@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace varonel {
 // The line catalogue: an INI text of areas (sections) and their lines (name = value). A line "[name]" opens a
 // section; names and values are trimmed, empty lines and lines beginning with ";" are ignored, a section named
 // twice continues the first, section and key lookup ignores case, and the order of sections and of keys is the
-// order of the text. The client's one INI reader: the game route list is read with it too.
+// order of the text. The client's one INI reader: the game route list is read with it too. Sections are found
+// through an index of their names, so reading and lookups take the same time however many sections there are.
 class LineCatalog {
  public:
   using Entry = std::pair<std::string, std::string>;  // name, value
@@ -37,6 +39,7 @@ class LineCatalog {
  private:
   const Section* find(const std::string& section) const;
   std::vector<Section> m_sections;
+  std::unordered_map<std::string, std::size_t> m_index;  // lower-case name -> position in m_sections
 };
 
 // A table row for a line, its fields read from the line's value.

@@ -11,8 +11,9 @@ namespace varonel {
 
 // Each hive is one JSON file. Every change is written whole to a temporary file beside it, synced, and renamed
 // over the old one, so a crash leaves either the old or the new content, never a mix. The user hive's folder is
-// 0700 and its file 0600. A file that cannot be read as a hive is renamed aside (".corrupt-N") and reported
-// through problems(); the hive then starts empty.
+// 0700 and its file 0600. A file that cannot be read as a hive is renamed aside (the first free ".corrupt-N"; an
+// older set-aside file is never replaced) and reported through problems(); the hive then starts empty. Texts longer
+// than kMaxRegistryText in a file are left out of the hive, each with a problem, and the rest of the file is used.
 class FileRegistry : public Registry {
  public:
   struct Paths {
@@ -39,8 +40,10 @@ class FileRegistry : public Registry {
 
   // The text a hive file holds; exposed for tests and for the devservice's own state.
   static std::string serialise(const RegistryStore& store);
-  // false (with a reason) when the text is not a hive.
-  static bool parse(const std::string& text, RegistryStore& out, std::string& reason);
+  // false (with a reason) when the text is not a hive. Key paths, value names and values longer than
+  // kMaxRegistryText are left out, each with a sentence in leftOut.
+  static bool parse(const std::string& text, RegistryStore& out, std::string& reason,
+                    std::vector<std::string>* leftOut = nullptr);
 
  private:
   struct HiveFile {

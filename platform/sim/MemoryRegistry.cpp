@@ -19,7 +19,10 @@ bool MemoryRegistry::createKey(Hive hive, const std::string& key) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (store(hive).keyExists(key)) return true;
   if (refuse(hive)) return false;
-  store(hive).createKey(key);
+  if (!store(hive).createKey(key)) {
+    m_lastError = RegistryStore::lengthRefusal(key);
+    return false;
+  }
   return true;
 }
 
@@ -38,7 +41,8 @@ bool MemoryRegistry::writeValue(Hive hive, const std::string& key, const std::st
   std::lock_guard<std::mutex> lock(m_mutex);
   if (refuse(hive)) return false;
   if (!store(hive).write(key, name, value)) {
-    m_lastError = "key not found";
+    m_lastError = RegistryStore::lengthRefusal(key, name, value);
+    if (m_lastError.empty()) m_lastError = "key not found";
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -21,7 +22,10 @@ bool readMember(const json& j, const char* name, T& field, std::string& reason) 
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (!it->is_string()) throw std::runtime_error("");
     } else {
-      if (!it->is_number_integer() || it->template get<std::int64_t>() < 0) throw std::runtime_error("");
+      // a number the field cannot hold is refused, not cut to fit
+      if (!it->is_number_integer() || it->template get<std::int64_t>() < 0 ||
+          it->template get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        throw std::runtime_error("");
     }
     field = it->template get<T>();
     return true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/api/Json.h"
+#include "client/api/Replies.h"
 
 namespace varonel {
 namespace {
@@ -73,6 +74,63 @@ TEST(JsonMemberReader, FirstMissingRequiredMemberEndsTheReading) {
     EXPECT_EQ(r.missing(), "a");
     EXPECT_EQ(f.n, -1);
   }
+}
+
+std::string nested(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(ReadJsonObject, NestingDeeperThanTheLimitIsUnreadable) {
+  // the object itself is the first level
+  EXPECT_TRUE(ReadJsonObject("{\"a\":" + nested(kMaxJsonDepth - 1) + "}"));
+  EXPECT_FALSE(ReadJsonObject("{\"a\":" + nested(kMaxJsonDepth) + "}"));
+  // brackets inside strings do not count
+  EXPECT_TRUE(ReadJsonObject("{\"a\":\"" + std::string(1000, '[') + "\\\"{\"}"));
+
+  // a member nested 100000 deep is refused before anything turns it back into text
+  ClientContext ctx;
+  ctx.bootstrap.userpeerip = "kept";
+  EXPECT_FALSE(ReadBootstrapReply("{\"userpeerip\":" + nested(100000) + "}", ctx));
+  EXPECT_EQ(ctx.bootstrap.userpeerip, "kept");
+  EXPECT_FALSE(ReadUserCheckReply("{\"id\":" + std::string(100000, '{') + "}", ctx));
+}
+
+TEST(JsonObject, NumbersOutsideTheIntegerRangeHaveNoIntegerValue) {
+  const struct {
+    const char* number;
+    std::optional<int> value;
+  } cases[] = {
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"9223372036854775808", std::nullopt},   // beyond the signed 64-bit range
+      {"18446744073709551615", std::nullopt},  // the largest unsigned 64-bit number
+      {"18446744073709551651", std::nullopt},  // beyond every integer type: read as a double
+      {"1e10", std::nullopt},
+      {"-1e10", std::nullopt},
+      {"7.9", 7},
+      {"-7.9", -7},
+      {"2147483647.5", 2147483647},
+  };
+  for (const auto& c : cases) {
+    const auto o = ReadJsonObject(std::string("{\"n\":") + c.number + "}");
+    ASSERT_TRUE(o) << c.number;
+    EXPECT_EQ(o->integer("n"), c.value) << c.number;
+  }
+  // a required integer member out of range reads as its fallback, 0
+  ClientContext ctx;
+  std::string reply = R"({"userpeerip":"a","localiprange":"1","domainnameip":"b","netversion":"c","netversionid":"d",)"
+                      R"("reckontype":"e","remindonoff":"f","webdomainname":"g","web2domainname":"h",)"
+                      R"("sysdomainname":"i","sys2domainname":"j","ipdomainname":"k","ipqueryonoff":"l",)"
+                      R"("wapdomainname":"m","sysdomainname2":"n","autoiponoff":"o","aiareaindex":1e10,)"
+                      R"("gfareaindex":18446744073709551651,"autogameonoff":"p","downwebsite":"q","gamewebpre":"r",)"
+                      R"("gamewebpage":"s","gamewebpage2":"t"})";
+  ctx.bootstrap.aiareaindex = ctx.bootstrap.gfareaindex = 5;
+  ASSERT_TRUE(ReadBootstrapReply(reply, ctx));
+  EXPECT_EQ(ctx.bootstrap.aiareaindex, 0);
+  EXPECT_EQ(ctx.bootstrap.gfareaindex, 0);
+  EXPECT_EQ(ctx.bootstrap.gamewebpage2, "t");
 }
 
 }  // namespace

@@ -31,6 +31,25 @@ TEST(LineCatalog, ParsesSectionsAndEntriesInOrder) {
   EXPECT_EQ(latin.value("AREA", "LINE"), "1");
 }
 
+TEST(LineCatalog, ManySectionsAreIndexedByName) {
+  // 200000 sections, each named twice in different letter case: quadratic reading would not end in any test's time
+  constexpr int kSections = 200000;
+  std::string text;
+  for (int i = 0; i < kSections; ++i)
+    text += "[Area" + std::to_string(i) + "]\nL=" + std::to_string(i) + "\n";
+  for (int i = 0; i < kSections; ++i)
+    text += "[AREA" + std::to_string(i) + "]\nM=x\n";
+  const auto c = LineCatalog::Parse(text);
+  ASSERT_EQ(c.sections().size(), static_cast<std::size_t>(kSections));
+  EXPECT_EQ(c.sections().back().name, "Area199999");
+  for (const int i : {0, 1, 99999, kSections - 1}) {
+    const std::string area = "area" + std::to_string(i);
+    EXPECT_EQ(c.keyNames(area), (std::vector<std::string>{"L", "M"}));
+    EXPECT_EQ(c.value(area, "l"), std::to_string(i));
+  }
+  EXPECT_EQ(c.entryCount("Area200000"), 0u);
+}
+
 TEST(LineCatalog, RowFieldsComeFromTheSplitValue) {
   struct Case {
     std::string value, ip, onlinerate, marknum, areaname, zonename;

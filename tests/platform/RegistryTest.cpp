@@ -29,7 +29,9 @@ class TempDir {
   std::string m_path;
 };
 
-FileRegistry::Paths pathsIn(const TempDir& d) { return {d.path() + "/user/registry.json", d.path() + "/machine/registry.json"}; }
+FileRegistry::Paths pathsIn(const TempDir& d) {
+  return {d.path() + "/user/registry.json", d.path() + "/machine/registry.json"};
+}
 
 // The same behaviour from both backends.
 template <typename T>
@@ -96,25 +98,120 @@ TEST(FileRegistry, PersistsWithPrivateUserFile) {
   }
 }
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST(FileRegistry, CorruptFileIsSetAsideAndReported) {
-  for (const std::string& content : {std::string("{\"format\":\"varonel-registry 1\",\"keys\":{\"Soft"),  // truncated
-                                    std::string("garbage"), std::string("{\"format\":\"other\",\"keys\":{}}"),
-                                    std::string("{\"format\":\"varonel-registry 1\",\"keys\":{\"k\":{\"v\":{\"type\":"
-                                                "\"integer\",\"data\":\"x\"}}}}")}) {
+  const std::string head = "{\"format\":\"varonel-registry 1\",\"keys\":";
+  const struct {
+    std::string content, reason;
+  } cases[] = {
+      {head + "{\"Soft", "not valid JSON"},  // truncated
+      {"garbage", "not valid JSON"},
+      {"{\"format\":\"other\",\"keys\":{}}", "not a registry file"},
+      {"{\"format\":5,\"keys\":{}}", "not a registry file"},  // a format that is not text
+      {"{\"format\":[\"varonel-registry 1\"],\"keys\":{}}", "not a registry file"},
+      {"{\"format\":\"varonel-registry 1\",\"keys\":[]}", "not a registry file"},
+      {"[1]", "not a registry file"},
+      {head + "{\"k\":5}}", "key \"k\" is not an object"},
+      {head + "{\"k\":{\"v\":{\"type\":\"integer\",\"data\":\"x\"}}}}", "value \"v\" is malformed"},
+      {head + "{\"k\":{\"v\":{\"type\":5,\"data\":\"x\"}}}}", "value \"v\" is malformed"},
+      {head + "{\"k\":{\"v\":{\"type\":\"integer\",\"data\":4294967296}}}}", "value \"v\" is malformed"},
+      {head + "{\"k\":{\"v\":{\"type\":\"integer\",\"data\":-1}}}}", "value \"v\" is malformed"},
+      {head + "{\"k\":{\"v\":[]}}}", "value \"v\" is malformed"},
+      {head + "{\"k\":{\"v\":{\"data\":\"x\"}}}}", "value \"v\" is malformed"},
+      {head + "{\"k\":" + std::string(100000, '[') + "}}", "not valid JSON"},
+      {std::string(9 << 20, ' ') + "{}", "longer than 8388608 bytes"},
+  };
+  for (const auto& c : cases) {
     TempDir dir;
     fs::create_directories(dir.path() + "/user");
-    std::ofstream(dir.path() + "/user/registry.json") << content;
+    std::ofstream(dir.path() + "/user/registry.json") << c.content;
     FileRegistry reg(pathsIn(dir));
-    ASSERT_EQ(reg.problems().size(), 1u) << content;
-    EXPECT_NE(reg.problems()[0].find("set aside as"), std::string::npos) << reg.problems()[0];
+    ASSERT_EQ(reg.problems().size(), 1u) << c.content;
+    const std::string file = dir.path() + "/user/registry.json";
+    EXPECT_EQ(reg.problems()[0].rfind("the settings file " + file + " is damaged (" + c.reason, 0), 0u)
+        << reg.problems()[0];
+    EXPECT_NE(reg.problems()[0].find("; it was set aside as " + file + ".corrupt-1 and the settings start empty"),
+              std::string::npos)
+        << reg.problems()[0];
     // the damaged bytes are kept for the user
-    std::ifstream aside(dir.path() + "/user/registry.json.corrupt-1");
-    std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(kept, content);
+    EXPECT_EQ(readFile(file + ".corrupt-1"), c.content);
     // the hive works again
     EXPECT_TRUE(reg.createKey(Hive::CurrentUser, kKey));
     EXPECT_TRUE(reg.writeString(Hive::CurrentUser, kKey, "username", "demo"));
   }
+}
+
+TEST(FileRegistry, SetAsideFilesAreNeverReplaced) {
+  TempDir dir;
+  const std::string file = dir.path() + "/user/registry.json";
+  fs::create_directories(dir.path() + "/user");
+  for (int n = 1; n <= 999; ++n)
+    std::ofstream(file + ".corrupt-" + std::to_string(n)) << "old " << n;
+  for (const char* damage : {"damage one", "damage two"}) {
+    std::ofstream(file) << damage;
+    FileRegistry reg(pathsIn(dir));
+    ASSERT_EQ(reg.problems().size(), 1u);
+  }
+  EXPECT_EQ(readFile(file + ".corrupt-999"), "old 999");
+  EXPECT_EQ(readFile(file + ".corrupt-1000"), "damage one");
+  EXPECT_EQ(readFile(file + ".corrupt-1001"), "damage two");
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(FileRegistry, OverlongTextsAreLeftOutAndTheRestIsKept) {
+  TempDir dir;
+  const std::string file = dir.path() + "/user/registry.json";
+  const std::string big(kMaxRegistryText + 1, 'b');
+  const std::string fits(kMaxRegistryText, 'f');
+  fs::create_directories(dir.path() + "/user");
+  {
+    // written by hand: the registry itself refuses to write such values
+    RegistryStore s;
+    s.createKey(kKey);
+    s.write(kKey, "username", RegValue::ofString("demo"));
+    s.write(kKey, "path", RegValue::ofString(fits));
+    s.write(kKey, "BIG", RegValue::ofString("x"));
+    s.write(kKey, "QUOTES", RegValue::ofString("x"));
+    std::string text = FileRegistry::serialise(s);
+    text.replace(text.find("\"x\""), 3, "\"" + big + "\"");
+    // written escaped, six bytes a character: still only one byte over
+    std::string escaped;
+    for (std::size_t i = 0; i < kMaxRegistryText + 1; ++i)
+      escaped += "\\u0001";
+    text.replace(text.find("\"x\""), 3, "\"" + escaped + "\"");
+    std::ofstream(file) << text;
+  }
+  FileRegistry reg(pathsIn(dir));
+  const std::string where = "in the settings file " + file + ", the value ";
+  EXPECT_EQ(
+      reg.problems(),
+      (std::vector<std::string>{
+          where + "\"BIG\" of key \"Software\\varonelztclient\" is longer than 65536 bytes and was left out",
+          where + "\"QUOTES\" of key \"Software\\varonelztclient\" is longer than 65536 bytes and was left out"}));
+  EXPECT_EQ(reg.readString(Hive::CurrentUser, kKey, "username").value_or(""), "demo");
+  EXPECT_EQ(reg.readString(Hive::CurrentUser, kKey, "path").value_or(""), fits);
+  EXPECT_FALSE(reg.valueExists(Hive::CurrentUser, kKey, "big"));
+  EXPECT_FALSE(fs::exists(file + ".corrupt-1"));
+  // the next write leaves them out of the file too
+  EXPECT_TRUE(reg.writeString(Hive::CurrentUser, kKey, "username", "other"));
+  EXPECT_LT(fs::file_size(file), 2 * kMaxRegistryText);
+}
+
+TYPED_TEST(RegistryContract, OverlongTextsAreRefused) {
+  auto reg = this->make();
+  ASSERT_TRUE(reg->createKey(Hive::CurrentUser, kKey));
+  EXPECT_TRUE(reg->writeString(Hive::CurrentUser, kKey, "fits", std::string(kMaxRegistryText, 'f')));
+  EXPECT_FALSE(reg->writeString(Hive::CurrentUser, kKey, "big", std::string(kMaxRegistryText + 1, 'b')));
+  EXPECT_EQ(reg->lastError(), "the value is longer than 65536 bytes");
+  EXPECT_FALSE(reg->writeString(Hive::CurrentUser, kKey, std::string(kMaxRegistryText + 1, 'n'), "x"));
+  EXPECT_EQ(reg->lastError(), "the value name is longer than 65536 bytes");
+  EXPECT_FALSE(reg->createKey(Hive::CurrentUser, "Software\\" + std::string(kMaxRegistryText, 'k')));
+  EXPECT_EQ(reg->lastError(), "the key path is longer than 65536 bytes");
+  EXPECT_EQ(reg->valueNames(Hive::CurrentUser, kKey), std::vector<std::string>{"fits"});
 }
 
 TEST(FileRegistry, UnwritableFolderFailsTheWriteAndKeepsTheOldValue) {
