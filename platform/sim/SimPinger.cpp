@@ -83,6 +83,15 @@ EchoResult SimPinger::echo(const std::string& target, int payloadSize, int ttl, 
 }
 
 void SimPinger::echoAsync(const std::string& target, int payloadSize, int ttl, int timeoutMs, EchoCallback done) {
+  if (m_mode == Mode::Held) {
+    // Counted and held in one step: an echo seen in flight can always be released.
+    EchoResult result = lookup(target, timeoutMs);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests.push_back({target, payloadSize, ttl, timeoutMs});
+    m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
+    m_held.push_back({std::move(done), std::move(result)});
+    return;
+  }
   start(target, payloadSize, ttl, timeoutMs);
   EchoResult result = lookup(target, timeoutMs);
   if (m_mode == Mode::Immediate) {
@@ -91,10 +100,6 @@ void SimPinger::echoAsync(const std::string& target, int payloadSize, int ttl, i
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_mode == Mode::Held) {
-      m_held.push_back({std::move(done), std::move(result)});
-      return;
-    }
     auto due = Clock::now() + std::chrono::microseconds(result.timeUs);
     m_timers.emplace(due, Waiting{std::move(done), std::move(result)});
   }
