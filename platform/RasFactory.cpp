@@ -44,7 +44,7 @@ std::unique_ptr<Ras> CreateRas(const std::string& name, EventLoop& loop, const R
     PppdRasConfig config;
     if (!options.peersDir.empty()) config.peersDir = options.peersDir;
     if (!options.stateDir.empty()) config.stateDir = options.stateDir;
-    return std::make_unique<PppdRas>(std::move(config));
+    return std::make_unique<PppdRas>(loop, std::move(config), options.log ? *options.log : DefaultLog());
   }
   error = "unknown dialer \"" + name + "\" (choose pppd, tun or sim)";
   return nullptr;

@@ -14,21 +14,35 @@ struct PppdRasOptions {
   static std::string secretsFilePath(const PppdRasConfig& config, const std::string& entryName);
   static std::string logFilePath(const PppdRasConfig& config, const std::string& entryName);
 
-  // The peers file of an entry. Mode one runs pptp as pppd's pty; mode two is driven by xl2tpd and logs to a
-  // file. The credentials are not in it: it includes the 0600 secrets file. No peer DNS and no default route are
-  // asked for: the client manages DNS and routes itself, the remote default gateway included.
-  static std::string peersFile(const PppdRasConfig& config, const std::string& entryName, const RasEntry& entry);
+  // The peers file of an entry. Mode one runs pptp as pppd's pty (to serverAddress when given, else to the entry's
+  // server); mode two is driven by xl2tpd and logs to a file. The credentials are not in it: it includes the 0600
+  // secrets file. No peer DNS and no default route are asked for: the client manages DNS and routes itself, the
+  // remote default gateway included.
+  //
+  // Encryption: pppd has no "optional" MPPE (without an MPPE option it refuses the server's MPPE request). Mode
+  // one requires 128-bit MPPE unless the entry asks for no encryption at all: a PPTP link with MS-CHAP v2 is
+  // always encrypted, and a server that insists on MPPE would refuse anything else. Mode two (L2TP without
+  // IPsec) asks for MPPE only when the entry requires encryption, and refuses it otherwise. Whenever MPPE is
+  // required, PAP, CHAP and EAP are refused too: only MS-CHAP yields the keys MPPE needs.
+  static std::string peersFile(const PppdRasConfig& config, const std::string& entryName, const RasEntry& entry,
+                               const std::string& serverAddress = {});
+  // Which MPPE option the peers file carries: "require-mppe-128", "require-mppe" or "nomppe".
+  static std::string mppeOption(const RasEntry& entry);
   // The 0600 options file holding user name and password.
   static std::string secretsFile(const std::string& user, const std::string& password);
   // The command line of a mode-one dial; it names the peers file and holds no credential.
   static std::vector<std::string> pppdArguments(const PppdRasConfig& config, const std::string& entryName);
-  // Commands for xl2tpd's control pipe: add the entry's LAC, connect it, disconnect it, remove it.
+  // Commands for xl2tpd's control pipe, each sent on its own: add the entry's LAC (to the server's IPv4 address)
+  // and connect it; disconnect it and remove it.
   static std::vector<std::string> xl2tpdConnectCommands(const PppdRasConfig& config, const std::string& entryName,
-                                                        const std::string& server);
+                                                        const std::string& serverAddress);
   static std::vector<std::string> xl2tpdHangUpCommands(const std::string& entryName);
+  static std::string xl2tpdStatusCommand(const std::string& entryName);
 
-  // A server address usable in a pty command and a LAC: host name or address characters only.
+  // A server pptp and xl2tpd can reach (both resolve IPv4 only) and safe in a pty command and a LAC: a dotted
+  // IPv4 address or a host name (letters, digits, '-' and '_' in dot-separated labels).
   static bool isSafeServer(const std::string& server);
+  static bool isIpv4Address(const std::string& text);
   // Text pppd can read back as one word: quoted, with backslash and quote escaped; false for control characters.
   static bool quote(const std::string& text, std::string& out);
 

@@ -146,6 +146,16 @@ std::uint32_t PppdRasPhonebook::getCredentials(const std::string& name, RasCrede
   return 0;
 }
 
+std::uint32_t PppdRasPhonebook::writePeersFile(const std::string& name, const RasEntry& entry,
+                                               const std::string& serverAddress) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!fs::exists(recordPath(name))) return RasError::CannotFindPhonebookEntry;
+  return writeFile(PppdRasOptions::peersFilePath(m_config, name),
+                   PppdRasOptions::peersFile(m_config, name, entry, serverAddress), 0644)
+             ? 0
+             : RasError::CannotWritePhonebook;
+}
+
 std::uint32_t PppdRasPhonebook::writeSecrets(const std::string& name, const std::string& user,
                                              const std::string& password) {
   std::string probe;

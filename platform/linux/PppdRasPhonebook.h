@@ -23,6 +23,8 @@ class PppdRasPhonebook {
   std::uint32_t deleteEntry(const std::string& name);
   std::uint32_t setCredentials(const std::string& name, const RasCredentials& credentials);
   std::uint32_t getCredentials(const std::string& name, RasCredentials& out) const;
+  // Rewrites the entry's peers file for a dial to this server address (mode one: pptp gets the address).
+  std::uint32_t writePeersFile(const std::string& name, const RasEntry& entry, const std::string& serverAddress);
   // Writes the pppd options file with these credentials (what a dial uses).
   std::uint32_t writeSecrets(const std::string& name, const std::string& user, const std::string& password);
 

@@ -47,10 +47,17 @@ std::vector<std::uint32_t> PppdRasProgress::feed(const std::string& line) {
     moveTo(RASCS_Authenticate, out);
   }
   if (contains(line, "authentication succeeded")) moveTo(RASCS_Authenticated, out);
-  if (contains(line, "authentication failed") && !m_failure) m_failure = RasError::AuthenticationFailure;
-  if (contains(line, "LCP: timeout sending Config-Requests") && !m_failure)
-    m_failure = RasError::ConnectionNotEstablished;
-  if (contains(line, "Modem hangup") && !m_connected && !m_failure) m_failure = RasError::ConnectionNotEstablished;
+  if (!m_connected && !m_failure) {
+    // The first failure pppd names decides the dial's error; its exit status (10 for most of these) cannot tell.
+    if (contains(line, "authentication failed"))
+      m_failure = RasError::AuthenticationFailure;
+    else if (contains(line, "MPPE required") && contains(line, "kernel"))
+      m_failure = RasError::NoLocalEncryption;
+    else if (contains(line, "MPPE required") || contains(line, "Peer refused to agree to our MPPE"))
+      m_failure = RasError::NoRemoteEncryption;
+    else if (contains(line, "LCP: timeout sending Config-Requests") || contains(line, "Modem hangup"))
+      m_failure = RasError::ConnectionNotEstablished;
+  }
   if (std::string a = after(w, "local", "IP", "address"); !a.empty()) m_local = a;
   if (std::string a = after(w, "remote", "IP", "address"); !a.empty()) m_remote = a;
   if (!m_local.empty() && !m_remote.empty() && !m_interface.empty() && !m_connected && !m_terminated) {

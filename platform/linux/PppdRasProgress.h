@@ -19,7 +19,8 @@ class PppdRasProgress {
   bool connected() const { return m_connected; }
   // The link ended (or never came) according to the log.
   bool terminated() const { return m_terminated; }
-  // The error the log names (authentication failed, peer not answering...); 0 when none.
+  // The error the log names before the link came up; 0 when none: authentication failed 691, MPPE refused by the
+  // server 742, MPPE missing in the kernel 741, no answer to LCP (or the transport gone) 619.
   std::uint32_t failure() const { return m_failure; }
   std::uint32_t lastState() const { return m_state; }
 

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "platform/linux/PppdRasOptions.h"
+#include "platform/linux/PppdRasProgress.h"
+#include "platform/linux/PppdRasXl2tpd.h"
 #include "tests/ras/RasTestEntries.h"
 
 namespace varonel {
@@ -27,8 +29,9 @@ PppdRasConfig Config() {
   return c;
 }
 
-TEST(PppdRasOptions, PeersFileOfTheModeOneEntry) {
-  auto lines = Lines(PppdRasOptions::peersFile(Config(), "0105930123", test::ClientEntry("127.0.0.5", false)));
+// pppd has no optional MPPE: mode one requires 128-bit MPPE whether the entry says "optional" (what the client
+// writes), "required" or "strongest", and then refuses every authentication that yields no MPPE keys.
+TEST(PppdRasOptions, PeersFileOfTheModeOneEntryRequires128BitMppe) {
   const std::vector<std::string> expected = {
       "pty \"pptp 127.0.0.5 --nolaunchpppd\"",
       "nodetach",
@@ -36,14 +39,80 @@ TEST(PppdRasOptions, PeersFileOfTheModeOneEntry) {
       "linkname \"0105930123\"",
       "ipparam \"0105930123\"",
       "noauth",
-      "refuse-eap",  // the entry allows PAP, CHAP, MS-CHAP and MS-CHAP v2 only
+      "refuse-eap",
+      "refuse-pap",
+      "refuse-chap",
+      "require-mppe-128",
+      "nobsdcomp",
+      "nodeflate",
+      "mtu 1400",
+      "mru 1400",
       "nodefaultroute",
       "noipdefault",
       "maxfail 1",
       "lcp-echo-interval 10",
       "lcp-echo-failure 6",
   };
-  EXPECT_EQ(lines, expected);  // MPPE optional and both compressions on: nothing refused for them
+  for (std::uint32_t encryption : {ET_Optional, ET_Require, ET_RequireMax}) {
+    RasEntry e = test::ClientEntry("127.0.0.5", false);
+    e.dwEncryptionType = encryption;
+    EXPECT_EQ(Lines(PppdRasOptions::peersFile(Config(), "0105930123", e)), expected) << "encryption " << encryption;
+  }
+}
+
+TEST(PppdRasOptions, ModeOneWithoutEncryptionRefusesMppeAndKeepsTheEntrysAuthentication) {
+  RasEntry e = test::ClientEntry("127.0.0.5", false);
+  e.dwEncryptionType = ET_None;
+  const std::vector<std::string> expected = {
+      "pty \"pptp 127.0.0.5 --nolaunchpppd\"",
+      "nodetach",
+      "file \"/state/e.secrets\"",
+      "linkname \"e\"",
+      "ipparam \"e\"",
+      "noauth",
+      "refuse-eap",  // the entry allows PAP, CHAP, MS-CHAP and MS-CHAP v2 only
+      "nomppe",
+      "nobsdcomp",
+      "nodeflate",
+      "mtu 1400",
+      "mru 1400",
+      "nodefaultroute",
+      "noipdefault",
+      "maxfail 1",
+      "lcp-echo-interval 10",
+      "lcp-echo-failure 6",
+  };
+  EXPECT_EQ(Lines(PppdRasOptions::peersFile(Config(), "e", e)), expected);
+}
+
+// L2TP without IPsec: MPPE only when the entry requires encryption; "optional" (the client's entry) runs without.
+TEST(PppdRasOptions, ModeTwoAsksForMppeOnlyWhenTheEntryRequiresIt) {
+  struct Case {
+    std::uint32_t encryption;
+    const char* mppe;
+    bool onlyMsChap;
+  } cases[] = {
+      {ET_Optional, "nomppe", false},
+      {ET_None, "nomppe", false},
+      {ET_Require, "require-mppe", true},
+      {ET_RequireMax, "require-mppe-128", true},
+  };
+  for (const auto& c : cases) {
+    RasEntry e = test::ClientEntry("127.0.0.5", true);
+    e.dwEncryptionType = c.encryption;
+    const auto lines = Lines(PppdRasOptions::peersFile(Config(), "e", e));
+    EXPECT_EQ(PppdRasOptions::mppeOption(e), c.mppe);
+    EXPECT_TRUE(Has(lines, c.mppe)) << c.encryption;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("mppe") != l.npos; }),
+              1)
+        << c.encryption;
+    EXPECT_EQ(Has(lines, "refuse-pap"), c.onlyMsChap) << c.encryption;
+    EXPECT_EQ(Has(lines, "refuse-chap"), c.onlyMsChap) << c.encryption;
+    EXPECT_TRUE(Has(lines, "refuse-eap"));
+    EXPECT_FALSE(Has(lines, "refuse-mschap-v2"));
+    for (const char* always : {"nobsdcomp", "nodeflate", "mtu 1400", "mru 1400"})
+      EXPECT_TRUE(Has(lines, always)) << always;
+  }
 }
 
 TEST(PppdRasOptions, PeersFileOfTheModeTwoEntryWithTheDefaultGateway) {
@@ -79,13 +148,14 @@ TEST(PppdRasOptions, OptionsFollowTheEntry) {
     std::vector<std::string> present;
   } cases[] = {
       {"no encryption", 0, ET_None, {"nomppe"}},
-      {"encryption required", 0, ET_Require, {"require-mppe"}},
+      {"encryption required", 0, ET_Require, {"require-mppe-128"}},
       {"strongest encryption", 0, ET_RequireMax, {"require-mppe-128"}},
-      {"no PAP", RASEO_RequirePAP, ET_Optional, {"refuse-pap"}},
-      {"no CHAP", RASEO_RequireCHAP, ET_Optional, {"refuse-chap"}},
+      {"no PAP", RASEO_RequirePAP, ET_None, {"refuse-pap"}},
+      {"no CHAP", RASEO_RequireCHAP, ET_None, {"refuse-chap"}},
       {"no MS-CHAP", RASEO_RequireMsCHAP, ET_Optional, {"refuse-mschap"}},
       {"no MS-CHAP v2", RASEO_RequireMsCHAP2, ET_Optional, {"refuse-mschap-v2"}},
       {"no header compression", RASEO_IpHeaderCompression, ET_Optional, {"novj"}},
+      {"software compression", 0, ET_Optional, {"nobsdcomp", "nodeflate"}},  // the peer's is MPPC: never offered
       {"no software compression", RASEO_SwCompression, ET_Optional, {"nobsdcomp", "nodeflate"}},
   };
   for (const auto& c : cases) {
@@ -116,6 +186,7 @@ TEST(PppdRasOptions, CommandLinesNameOnlyThePeersFile) {
   EXPECT_EQ(PppdRasOptions::xl2tpdConnectCommands(custom, "e", "1.2.3.4"),
             (std::vector<std::string>{"a e lns=1.2.3.4;pppoptfile=/tmp/peers/e;autodial=no;redial=no", "c e"}));
   EXPECT_EQ(PppdRasOptions::xl2tpdHangUpCommands("e"), (std::vector<std::string>{"d e", "r e"}));
+  EXPECT_EQ(PppdRasOptions::xl2tpdStatusCommand("e"), "s e");
 }
 
 TEST(PppdRasOptions, SecretsAreQuotedForPppd) {
@@ -123,10 +194,12 @@ TEST(PppdRasOptions, SecretsAreQuotedForPppd) {
             "user \"vuzuvured03\\\\alice\"\npassword \"p\\\"w d\"\n");
   std::string out;
   EXPECT_FALSE(PppdRasOptions::quote("line\nbreak", out));
-  for (const char* bad : {"", "-oProxyCommand", "a b", "a;reboot", "$(id)", "a\"b"})
+  // pptp and xl2tpd resolve IPv4 only: an IPv4 address or a host name, nothing else.
+  for (const char* bad : {"", "-oProxyCommand", "a b", "a;reboot", "$(id)", "a\"b", "::1", "fe80::1", "a..b", ".a",
+                          "a-.b", "1.2.3", "300.1.2.3"})
     EXPECT_FALSE(PppdRasOptions::isSafeServer(bad)) << bad;
-  for (const char* good : {"127.0.0.5", "vpn-1.example.test", "::1"})
-    EXPECT_TRUE(PppdRasOptions::isSafeServer(good));
+  for (const char* good : {"127.0.0.5", "vpn-1.example.test", "localhost", "sh01_ct.example.test", "8vpn.test"})
+    EXPECT_TRUE(PppdRasOptions::isSafeServer(good)) << good;
 }
 
 TEST(PppdRasOptions, EveryExitStatusHasItsCode) {
@@ -156,6 +229,54 @@ TEST(PppdRasOptions, EveryExitStatusHasItsCode) {
   for (int code = 0; code <= 20; ++code)
     EXPECT_EQ(PppdRasOptions::exitCodeToRasError(code), expected[code]) << "exit status " << code;
   EXPECT_EQ(PppdRasOptions::exitCodeToRasError(137), 619u);
+}
+
+// What pppd's log names decides the error; the coarse exit status (10 for all of these) only when it names nothing.
+TEST(PppdRasProgress, TheFailureTheLogNames) {
+  const std::pair<const char*, std::uint32_t> cases[] = {
+      {"MS-CHAP authentication failed: E=691 Authentication failure", 691},
+      {"CHAP authentication failed", 691},
+      {"PAP authentication failed", 691},
+      {"MPPE required but not available", 742},
+      {"MPPE required, but kernel has no support.", 741},
+      {"LCP: timeout sending Config-Requests", 619},
+      {"Modem hangup", 619},
+      {"Connection terminated.", 0},
+  };
+  for (auto [line, code] : cases) {
+    PppdRasProgress p;
+    p.feed("Using interface ppp0");
+    p.feed("Connect: ppp0 <--> /dev/pts/3");
+    p.feed(line);
+    p.feed("LCP: timeout sending Config-Requests");  // a later message does not replace the first
+    EXPECT_EQ(p.failure(), code == 0 ? 619u : code) << line;
+  }
+  PppdRasProgress up;
+  for (const char* l : {"Using interface ppp0", "local  IP address 10.0.0.2", "remote IP address 10.0.0.1"})
+    up.feed(l);
+  up.feed("Modem hangup");
+  EXPECT_TRUE(up.connected());
+  EXPECT_EQ(up.failure(), 0u) << "a drop after the link came up is no dial failure";
+}
+
+TEST(PppdRasXl2tpd, RepliesAreReadByTheirNumber) {
+  const struct {
+    const char* text;
+    bool ok;
+    int code;
+    const char* kept;
+  } cases[] = {
+      {"00 OK\n", true, 0, "00 OK"},
+      {"01 No such tunnel 'e'\n", false, 1, "01 No such tunnel 'e'"},
+      {"00 OK\ntunnel e state=established\n", true, 0, "00 OK\ntunnel e state=established"},
+      {"garbage", false, -1, "garbage"},
+  };
+  for (const auto& c : cases) {
+    auto r = PppdRasXl2tpd::parseReply(c.text);
+    EXPECT_EQ(r.ok(), c.ok) << c.text;
+    EXPECT_EQ(r.code, c.code) << c.text;
+    EXPECT_EQ(r.text, c.kept);
+  }
 }
 
 }  // namespace
