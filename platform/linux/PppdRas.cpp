@@ -387,7 +387,11 @@ std::uint32_t PppdRas::hangUp(RasHandle handle) {
     return 0;
   }
   if (d->hangingUp.exchange(true)) return 0;
-  m_connections.update(handle, [](RasConnectionRecord& r) { r.notifier = nullptr; });
+  m_connections.update(handle, [](RasConnectionRecord& r) {
+    r.notifier = nullptr;
+    // A link being hung up is no longer usable, and must not read as up to whoever waits for its end.
+    if (r.state == RASCS_Connected) r.state = RASCS_Interactive;
+  });
   signalPppd(*d, SIGTERM);  // mode two: when pppd runs already; the dial's thread sends it otherwise
   armTimer(handle, m_config.hangUpGraceMs, true);
   return 0;

@@ -38,7 +38,8 @@ class PppdRas : public PhonebookRas<PppdRasPhonebook> {
 
   std::uint32_t dial(const RasDialParams& params, RasNotifier notifier, RasHandle& handle) override;
   std::uint32_t getConnectStatus(RasHandle handle, RasConnStatus& out) const override;
-  // Answers at once; the handle keeps answering its last state until pppd has exited, then RASCS_Disconnected.
+  // Answers at once. Until pppd has exited the handle keeps answering the state the dial had reached (a link that
+  // was up reads RASCS_Interactive: a paused state, neither dialling on nor up); then RASCS_Disconnected.
   std::uint32_t hangUp(RasHandle handle) override;
   std::vector<RasConnection> enumConnections() const override;
   std::uint32_t getConnectionStatistics(RasHandle handle, RasStatistics& out) const override;

@@ -210,6 +210,8 @@ TEST_F(PppdRasTest, HangUpSignalsPppdAloneAndEndsOnlyWhenItHasExited) {
   pid_t pid = fakePid();
   EXPECT_EQ(backend().hangUp(h), 0u);
   EXPECT_TRUE(backend().enumConnections().empty()) << "a connection being hung up is not listed";
+  const std::uint32_t ending = state(h);
+  EXPECT_TRUE(ending == RASCS_Interactive || ending == RASCS_Disconnected) << "never up once hung up: " << ending;
   EXPECT_EQ(backend().hangUp(h), 0u);
   ASSERT_TRUE(gone(pid));
   ASSERT_TRUE(waitFor([&] { return state(h) == RASCS_Disconnected; }));
@@ -356,8 +358,8 @@ TEST_F(PppdRasTest, AModeTwoDialThatNeverComesUpFailsAfterItsTimeOut) {
   RasHandle h = dial("never", true, "never");
   ASSERT_TRUE(waitFor([&] { return controls().size() == 2 && lastIs(RASCS_ConnectDevice); }));
   loop.advance(14999);
-  loop.runUntil([] { return false; }, 100);
   EXPECT_TRUE(lastIs(RASCS_ConnectDevice));
+  EXPECT_EQ(state(h), RASCS_ConnectDevice);
   loop.advance(1);
   ASSERT_TRUE(waitFor([&] { return failure() != 0; }));
   EXPECT_EQ(failure(), RasError::VpnConnectFailed);
