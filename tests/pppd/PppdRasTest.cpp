@@ -379,5 +379,20 @@ TEST_F(PppdRasTest, AModeTwoDialThatNeverComesUpFailsAfterItsTimeOut) {
   EXPECT_EQ(backend().hangUp(h), 0u);
 }
 
+// The tunnel came up (xl2tpd started pppd) but PPP never finished: 718, and pppd is ended before the tunnel goes.
+TEST_F(PppdRasTest, AModeTwoDialWhosePppNeverFinishesFailsWithThePppTimeOut) {
+  RasHandle h = dial("hang", true, "slow");
+  ASSERT_TRUE(waitFor([&] { return fakePid() > 0 && lastIs(RASCS_ConnectDevice); }));
+  loop.advance(15000);
+  ASSERT_TRUE(waitFor([&] { return failure() != 0; }));
+  EXPECT_EQ(failure(), RasError::PppTimeout);
+  ASSERT_TRUE(waitFor([&] { return controls().size() == 5; })) << calls();
+  EXPECT_TRUE(called("pppd TERM"));
+  EXPECT_EQ(controls()[2], "control s slow");
+  EXPECT_EQ(controls()[3], "control d slow");
+  EXPECT_EQ(state(h), RasError::PppTimeout) << "the failure stays after pppd's end";
+  EXPECT_EQ(backend().hangUp(h), 0u);
+}
+
 }  // namespace
 }  // namespace varonel
