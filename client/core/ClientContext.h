@@ -110,6 +110,11 @@ struct RouteFlags {
   bool gameRoutesSet = false;
 };
 
+// The game the game selection window chose last (not saved).
+struct GameSelectionValues {
+  std::string id, name, area, gameClass;
+};
+
 // The one process-wide record of the logged-in run. Created zeroed, lives until the process ends, owned by the
 // client core. Only the UI thread writes it: workers hand their results over with EventLoop::post.
 struct ClientContext {
@@ -131,6 +136,7 @@ struct ClientContext {
   SettingsMirror settings;
   DialValues dial;
   RouteFlags routes;
+  GameSelectionValues game;
 
   // Latency workers poll it from their threads, so it is the one field with atomic access.
   std::atomic<bool> batchTestRunning{false};

@@ -28,6 +28,9 @@ struct MainView {
   // operator pages and left buttons
   Browser web1, web2;
   Button leftbtn1, leftbtn2, leftbtn3, leftbtn4;
+  Button userinfobtn{"我的信息"}, reckonlogbtn{"充值记录"}, buybtn{"充值续费"};
+  Button manualchose{"手动选择"}, rungame{"启动游戏"};
+  Label rungamelabel{"您也可以从桌面或其它方式直接启动游戏均有加速效果"};
   Button btn_conn{"启动加速"}, btn_disconn{"停止加速", false};
   Label datalabel;   // traffic and online time
   Label jiasulabel;  // the game being accelerated

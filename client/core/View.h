@@ -62,10 +62,12 @@ struct Browser {
   std::string url;      // what the browser was last told to show ("about:..." for inline pages)
   int navigations = 0;  // counts every navigation, so a repeated one is visible to the front
   bool enabled = true;
+  int reloads = 0;  // counts every reload of what it shows
   void navigate(const std::string& u) {
     url = u;
     ++navigations;
   }
+  void reload() { ++reloads; }
 };
 
 struct MenuItem {
