@@ -58,6 +58,7 @@ class ConsoleShell : public Shell {
   bool fileExists(const std::string& path) const override { return m_real && m_real->fileExists(path); }
   bool removeFile(const std::string& path) override { return m_real && m_real->removeFile(path); }
   std::string programFolder() const override { return m_real ? m_real->programFolder() : "."; }
+  bool folderWritable(const std::string& f) const override { return !m_real || m_real->folderWritable(f); }
 
  private:
   std::ostream& m_out;

@@ -260,6 +260,7 @@ DemoData DemoData::fromJson(const nlohmann::json& j) {
     ur.text("netversion", data.update.netversion);
     ur.text("mainfile", data.update.mainfile);
     ur.text("forceupdate", data.update.forceupdate);
+    ur.text("reply", data.update.reply);
     data.update.notes = ur.texts("notes");
     const json& files = ur.array("files");
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -267,6 +268,7 @@ DemoData DemoData::fromJson(const nlohmann::json& j) {
       DemoUpdateFile f;
       fr.text("filename", f.filename);
       fr.text("content", f.content);
+      fr.text("url", f.url);
       fr.finish();
       data.update.files.push_back(std::move(f));
     }

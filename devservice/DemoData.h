@@ -61,12 +61,14 @@ struct DemoGameChoice {
 
 struct DemoUpdateFile {
   std::string filename, content;
+  std::string url;  // where the description sends the updater instead of the service's own file URL (tests)
 };
 
 struct DemoUpdate {
   std::string updateset = "0", netversion, mainfile, forceupdate = "0";
   std::vector<std::string> notes;
   std::vector<DemoUpdateFile> files;
+  std::string reply;  // when set, the description sent as it is instead of the one built from the rest (tests)
 };
 
 // Everything the development service answers with. Text values may hold "{self}" (host:port of the main port)

@@ -15,6 +15,8 @@ class Shell {
   virtual bool removeFile(const std::string& path) = 0;
   // Folder of the client's program (for files that live beside it).
   virtual std::string programFolder() const = 0;
+  // Whether this process may create and replace files in a folder (shells that touch no files say yes).
+  virtual bool folderWritable(const std::string& /*folder*/) const { return true; }
 };
 
 }  // namespace varonel

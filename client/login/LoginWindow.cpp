@@ -7,6 +7,7 @@
 #include "client/core/Constants.h"
 #include "client/core/Language.h"
 #include "client/core/Utf8.h"
+#include "platform/UpdaterLaunch.h"
 
 namespace varonel {
 
@@ -219,8 +220,15 @@ void LoginWindow::btn_loginClick() {
   if (b.remindonoff == "2" && b.netversion != kClientVersion) {
     if (m_main.hooks.startVersionReminder) m_main.hooks.startVersionReminder();
     if (b.netversionid == "3") {
+      // A folder the user cannot write (a system package) is updated by a new package, not by the updater.
+      if (LaunchUpdater(m_s.shell, kUpdaterFileName) == UpdaterLaunch::ReadOnlyFolder) {
+        m_s.shell.open(b.downwebsite);
+        message(Localised(ctx, "必须更新到新版本: 下载页面已在浏览器中打开，请从那里安装新版本。",
+                          "An update is required: the download page is open in the browser, please install the "
+                          "new version from there."),
+                MessageIcon::Information);
+      }
       m_s.loop.terminate();
-      if (m_s.shell.fileExists(kUpdaterFileName)) m_s.shell.open(kUpdaterFileName);
       return;
     }
     const std::string versions = std::string("当前版本: ") + kClientVersion + "  最新版本: " + b.netversion;

@@ -65,6 +65,10 @@ bool LinuxShell::removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
+bool LinuxShell::folderWritable(const std::string& folder) const {
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string LinuxShell::programFolder() const {
   char buf[PATH_MAX + 1] = {};
   const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);

@@ -11,6 +11,7 @@ class LinuxShell : public Shell {
   bool fileExists(const std::string& path) const override;
   bool removeFile(const std::string& path) override;
   std::string programFolder() const override;
+  bool folderWritable(const std::string& folder) const override;
 };
 
 }  // namespace varonel

@@ -13,6 +13,7 @@ class RecordingShell : public Shell {
   std::set<std::string> files;
   std::vector<std::string> removed;
   std::string folder = "/opt/varonel";
+  std::set<std::string> readOnlyFolders;
 
   bool open(const std::string& target) override {
     opened.push_back(target);
@@ -25,6 +26,7 @@ class RecordingShell : public Shell {
     return true;
   }
   std::string programFolder() const override { return folder; }
+  bool folderWritable(const std::string& f) const override { return readOnlyFolders.count(f) == 0; }
 };
 
 }  // namespace varonel

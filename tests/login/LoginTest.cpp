@@ -350,17 +350,35 @@ TEST_F(Login, BootstrapWithoutNetversionKeepsTheLaterRequiredMembersAndGoesOn) {
 }
 
 TEST_F(Login, MandatoryUpdateEndsTheClientAndStartsTheUpdaterWhenPresent) {
-  for (bool present : {true, false}) {
+  struct Case {
+    bool present, writable;
+    std::vector<std::string> opened;
+    std::size_t messages;
+  };
+  const Case cases[] = {
+      {true, true, {"/opt/varonel/update"}, 0},
+      {false, true, {}, 0},
+      // A system package: the download page instead of an updater that could replace nothing.
+      {true, false, {"http://download.example/"}, 1},
+  };
+  for (const Case& c : cases) {
     reset();
     json b = bootstrap();
     b["netversion"] = "2.1.13";
     b["netversionid"] = "3";
+    b["downwebsite"] = "http://download.example/";
     h().fakeHttp.reply(kBootPath, b.dump());
-    if (present) h().shell.files.insert("update");
+    h().shell.folder = "/opt/varonel";
+    if (c.present) h().shell.files.insert("/opt/varonel/update");
+    if (!c.writable) h().shell.readOnlyFolders.insert("/opt/varonel");
     fill().btn_loginClick();
     EXPECT_TRUE(h().loop.terminating());
     EXPECT_FALSE(h().ctx.loggedIn);
-    EXPECT_EQ(h().shell.opened, present ? std::vector<std::string>{"update"} : std::vector<std::string>{});
+    EXPECT_EQ(h().shell.opened, c.opened);
+    EXPECT_EQ(h().prompts.shown.size(), c.messages);
+    if (c.messages) {
+      EXPECT_EQ(h().prompts.shown.back().text, "必须更新到新版本: 下载页面已在浏览器中打开，请从那里安装新版本。");
+    }
     EXPECT_TRUE(h().fakeHttp.callsTo(kUserPath).empty());
   }
 }

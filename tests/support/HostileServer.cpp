@@ -177,6 +177,9 @@ void HostileServer::handle(int fd) {
     case Shape::Normal:
       send(fd, path, head(r.status, length) + r.body);
       break;
+    case Shape::NoLength:
+      send(fd, path, head(r.status, "") + r.body);
+      break;
     case Shape::Truncated:
       send(fd, path, head(r.status, "Content-Length: " + std::to_string(r.body.size() + 10) + "\r\n") + r.body);
       break;

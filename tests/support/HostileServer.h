@@ -24,6 +24,7 @@ class HostileServer {
     Endless,         // no length: the body over and over until the client gives up
     CloseAtOnce,     // closes the connection without a word
     NotHttp,         // the body as the whole answer, without a status line
+    NoLength,        // the status and the body without a Content-Length, then the connection closes
   };
   struct Reply {
     Shape shape = Shape::Normal;
