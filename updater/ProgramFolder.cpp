@@ -31,7 +31,7 @@ std::string systemError(int err) {
 }
 
 constexpr const char* kTmp = ".tmp";
-constexpr const char* kOld = ".old";
+constexpr const char* kOld = ".update-old";  // the replaced file kept until every rename succeeded
 
 }  // namespace
 

@@ -73,7 +73,7 @@ class UpdaterConsole : public test::ServiceFixture {
     EXPECT_EQ(m_dir.read("changelog.txt"), "2.1.12\n");
     EXPECT_EQ(m_dir.read("account.dat"), "old account\n");
     EXPECT_EQ(m_dir.names(), (std::vector<std::string>{"account.dat", "changelog.txt", "dravik"}))
-        << "no .tmp or .old left behind";
+        << "no .tmp or .update-old left behind";
   }
   std::size_t fileRequests() { return service().requestsTo("/update/file.php").size(); }
   std::string fileUrl(const std::string& name) { return service().url("/update/file.php?name=" + name); }
