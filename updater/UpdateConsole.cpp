@@ -5,7 +5,7 @@
 #include "base/SystemEventLoop.h"
 #include "client/api/CurlHttpClient.h"
 #include "client/core/HostConfig.h"
-#include "platform/linux/LinuxShell.h"
+#include "updater/ClientShell.h"
 
 namespace varonel {
 namespace {
@@ -166,7 +166,7 @@ void UpdateConsole::render() {
 
 int RunUpdateConsole(const UpdateOptions& options, std::ostream& out, std::ostream& err) {
   std::signal(SIGPIPE, SIG_IGN);
-  LinuxShell shell;
+  ClientShell shell;
   ProgramFolder folder(options.dir.empty() ? shell.programFolder() : options.dir);
   if (folder.path().empty()) {
     err << "update: no such folder: " << options.dir << "\n";

@@ -372,6 +372,35 @@ TEST_F(UpdaterConsole, WithoutAnAnswerNothingHappens) {
   expectOldInstall();
 }
 
+// The program itself, as a script runs it: the real loop, transport and shell, and the client really started.
+TEST_F(UpdaterConsole, TheProgramUpdatesAndStartsTheClient) {
+  install();
+  // A client that keeps running a while after the updater ended: the script reading the updater's output must not
+  // wait for it.
+  const std::string client = "#!/bin/sh\nsleep 1\necho 2.1.13 > \"$(dirname \"$0\")/started\"\n";
+  serve(Release({{"dravik", client, ""}, {"changelog.txt", "2.1.13\n", ""}}));
+  const std::string command = std::string(VARONEL_UPDATE_PROGRAM) + " --console --update-host " + service().hostPort() +
+                              " --dir " + m_dir.path() + " --yes 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  while (const std::size_t n = std::fread(buf, 1, sizeof buf, p))
+    out.append(buf, n);
+  const int status = ::pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("ProgressLabel1\t正在更新 changelog.txt: 100.00%\nstart\t" + m_dir.file("dravik") + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(m_dir.read("changelog.txt"), "2.1.13\n");
+  EXPECT_EQ(m_dir.read("started"), "<missing>") << "the output ended before the client did";
+  // The client runs on its own, detached: wait (in real time, bounded) for the mark it leaves.
+  for (int i = 0; i < 500 && m_dir.read("started") != "2.1.13\n"; ++i)
+    ::usleep(10000);
+  EXPECT_EQ(m_dir.read("started"), "2.1.13\n");
+}
+
 TEST(UpdateOptions, CommandLine) {
   struct Case {
     std::vector<std::string> args;

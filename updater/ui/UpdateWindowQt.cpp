@@ -17,7 +17,7 @@
 
 #include "client/api/CurlHttpClient.h"
 #include "client/ui/QtEventLoop.h"
-#include "platform/linux/LinuxShell.h"
+#include "updater/ClientShell.h"
 
 namespace varonel {
 namespace {
@@ -120,7 +120,7 @@ void UpdateWindowQt::keyPressEvent(QKeyEvent* event) {
 
 int RunUpdateWindow(int argc, char** argv) {
   QApplication app(argc, argv);
-  LinuxShell shell;
+  ClientShell shell;
   ProgramFolder folder(shell.programFolder());
   QtEventLoop loop;
   CurlHttpClient http;
