@@ -62,11 +62,12 @@ void UpdateMain::FormCreate() {
 
 void UpdateMain::FormShow() {
   if (m_stage != Stage::Created) return;
+  // A folder that cannot be written, or another updater at work: say so and offer only "取消更新".
   std::string error;
   if (!m_p.folder.writable()) {
     error = "程序目录 " + m_p.folder.path() + " 不可写，无法在此更新，请从官网下载新版本。";
-  } else if (m_p.folder.lock(error) != ProgramFolder::LockResult::Taken) {
-    // error tells why
+  } else if (m_p.folder.lock(error) == ProgramFolder::LockResult::Taken) {
+    error.clear();
   }
   if (!error.empty()) {
     m_stage = Stage::Blocked;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/EventLoop.h"
 #include "base/TaskRunner.h"
