@@ -14,7 +14,9 @@ extern char** environ;
 namespace varonel {
 namespace {
 
-bool spawnDetached(const std::vector<std::string>& argv) {
+// Starts argv[0] (searched on PATH when it has no "/") without a shell; workFolder, when not empty, is the child's
+// working folder.
+bool spawnDetached(const std::vector<std::string>& argv, const std::string& workFolder = {}) {
   std::vector<char*> args;
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
@@ -27,8 +29,12 @@ bool spawnDetached(const std::vector<std::string>& argv) {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return false;
   // Reap the child in the background so it never lingers as a zombie.
@@ -50,8 +56,15 @@ bool LinuxShell::open(const std::string& target) {
   if (target.empty()) return false;
   const bool looksLikeUrl = target.find("://") != std::string::npos || target.rfind("about:", 0) == 0;
   if (!looksLikeUrl && isExecutableFile(target)) {
+    // A program starts in its own folder, where games look for their data.
     const std::string path = target.find('/') == std::string::npos ? "./" + target : target;
-    return spawnDetached({path});
+    const std::size_t slash = path.rfind('/');
+    return spawnDetached({path}, slash == 0 ? "/" : path.substr(0, slash));
+  }
+  // A desktop entry is started as the desktop would start it; xdg-open would only show its text.
+  if (!looksLikeUrl && target.size() > 8 && target.compare(target.size() - 8, 8, ".desktop") == 0 &&
+      fileExists(target)) {
+    if (spawnDetached({"gio", "launch", target})) return true;
   }
   return spawnDetached({"xdg-open", target});
 }
