@@ -74,6 +74,8 @@ bool parseArgs(const std::vector<std::string>& args, CommandArgs& a, std::ostrea
         err << "dravik-cli: --dns takes the index of a DNS choice, 1 to 6, not \"" << d << "\"\n";
         return false;
       }
+    } else if (connect && o == "--smart") {
+      a.connect.smart = true;
     } else if (connect && o == "--block-local") {
       a.connect.blockLocal = true;
     } else if (connect && o == "--for" && value(i, number)) {
@@ -93,7 +95,7 @@ bool parseArgs(const std::vector<std::string>& args, CommandArgs& a, std::ostrea
         << " needs --user NAME and --password-stdin (the password is never taken from the command line)\n";
     return false;
   }
-  if (connect && (!a.haveArea || !a.haveLine)) {
+  if (connect && !a.connect.smart && (!a.haveArea || !a.haveLine)) {
     err << "dravik-cli: connect needs --area AREA and --line NAME\n";
     return false;
   }
@@ -197,7 +199,10 @@ const char* ClientCommandsUsage() {
          "                               print every status change and balloon, stay up SECONDS once the\n"
          "                               link is up (until a signal without --for), then stop and shut\n"
          "                               down; exit 0 only when the link came up. --dns (1-6) and\n"
-         "                               --block-local stand for those settings in this run only\n";
+         "                               --block-local stand for those settings in this run only\n"
+         "  connect --user NAME --password-stdin --smart [--area AREA] [--line NAME] [...]\n"
+         "                               the same with \"智能选线\" checked: the fastest line of the\n"
+         "                               game's area (else of AREA or the remembered area) is dialled\n";
 }
 
 int RunClientCommand(const FrontOptions& options, const std::vector<std::string>& args, std::ostream& out,

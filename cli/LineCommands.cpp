@@ -72,20 +72,24 @@ bool ListLines(ClientSession& s, bool ping, std::ostream& out) {
 }
 
 int ConnectToLine(ClientSession& s, const ConnectRequest& request, std::ostream& err) {
-  const MainView& v = s.main->view;
-  const int area = areaIndex(v, request.area);
-  if (area < 0) {
+  MainView& v = s.main->view;
+  const bool anyArea = request.smart && request.area.empty();
+  const int area = anyArea ? v.AreaTxt2.itemIndex : areaIndex(v, request.area);
+  if (area < 0 && !anyArea) {
     err << "dravik-cli: no area \"" << request.area << "\" in the catalogue\n";
     return 2;
   }
-  s.lines->ShowArea(area);
-  const int row = rowOf(v, request.line);
-  if (row < 0) {
-    err << "dravik-cli: no line \"" << request.line << "\" in " << v.AreaTxt2.items[static_cast<std::size_t>(area)]
-        << "\n";
-    return 2;
+  if (!anyArea) s.lines->ShowArea(area);
+  if (!request.smart || !request.line.empty()) {
+    const int row = rowOf(v, request.line);
+    if (row < 0) {
+      err << "dravik-cli: no line \"" << request.line << "\" in " << v.AreaTxt2.items[static_cast<std::size_t>(area)]
+          << "\n";
+      return 2;
+    }
+    s.lines->rowClick(row, false);
   }
-  s.lines->rowClick(row, false);
+  v.aichose.checked = request.smart;
   if (request.mode == "1") s.vpn->rb_pptpClick();
   if (request.mode == "2") s.vpn->rb_lp2pClick();
   // The options stand for the settings of this run only; the stored settings stay as they are. They are set after

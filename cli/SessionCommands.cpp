@@ -123,6 +123,8 @@ const char* ConnectionStateName(ConnectionState state) {
       return "up";
     case ConnectionState::Stopping:
       return "stopping";
+    case ConnectionState::Switching:
+      return "switching";
   }
   return "?";
 }

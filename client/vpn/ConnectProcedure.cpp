@@ -6,25 +6,11 @@
 #include "client/core/Utf8.h"
 #include "client/lines/AddressCodec.h"
 #include "client/lines/SplitFields.h"
+#include "client/lines/window/SmartChoice.h"
 #include "client/vpn/ConnectionController.h"
 #include "platform/RasLoopNotifier.h"
 
 namespace varonel {
-
-namespace {
-bool parseInt(const std::string& text, long long& out) {
-  if (text.empty() || text.size() > 12) return false;
-  std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  if (i == text.size()) return false;
-  long long v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  out = text[0] == '-' ? -v : v;
-  return true;
-}
-}  // namespace
 
 void ConnectionController::btn_connClick() {
   connect(true);
@@ -104,8 +90,7 @@ bool ConnectionController::chooseLine(bool full, std::uint64_t attempt) {
     }
     m_view.linelabel.text = "选择节点：" + m_parts.lines.selectedLine() + " | 延时：" + std::to_string(delay) + "ms";
   } else {
-    for (int i = 0; i < 6 && !games.state().ready && current(attempt, ConnectionState::Checking); ++i)
-      PumpWait(m_s.loop, 500);
+    WaitForGameRoutes(m_s.loop, games, [this, attempt] { return current(attempt, ConnectionState::Checking); });
     if (!current(attempt, ConnectionState::Checking)) return false;
   }
   if (!games.state().ready) {
@@ -141,6 +126,9 @@ bool ConnectionController::lineAllows(bool full) {
     }
   }
   currentLineRow = v.vt1.focusedRow;
+  currentLineName = currentLineRow >= 0 && currentLineRow < static_cast<int>(v.vt1.rows.size())
+                        ? v.vt1.rows[static_cast<std::size_t>(currentLineRow)].name
+                        : std::string();
   if (TrimControl(m_parts.lines.selectedLine()).empty()) {
     v.IPAddrTxt.enabled = true;
     return false;
@@ -235,9 +223,9 @@ void ConnectionController::dial(bool full, const DialPlan& plan) {
   ctx.dial.rasConnHandle = handle;
   enter(ConnectionState::Dialling);
 
-  long long acl = 0;
-  if (full && ctx.settings.aclcheck == "2" && parseInt(ctx.settings.acltime, acl) && acl >= 30) {
-    m_autochangeline->setInterval(static_cast<int>((acl + 10) * 1000));
+  const std::optional<int> interval = AutoChangeInterval(ctx.settings.acltime);
+  if (full && ctx.settings.aclcheck == "2" && interval) {
+    m_autochangeline->setInterval(*interval);
     m_autochangeline->setEnabled(true);
   }
 }

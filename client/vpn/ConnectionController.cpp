@@ -81,6 +81,15 @@ void ConnectionController::enter(ConnectionState next) {
         m_parts.netcfg.routes.gametime().setEnabled(true);
         expiryReminderCount = 0;
         break;
+      case ConnectionState::Switching:
+        if (from != ConnectionState::Stopping) {
+          m_beforeSwitch = from;
+          m_switchStopped = false;
+          m_statusBeforeSwitch = v.statuslabel;
+          ++m_switch;
+        }
+        lockWindow();
+        break;
       case ConnectionState::Stopping:
         // dialupstatus and Timer2 stop themselves once they have seen an outcome; the link watcher and the
         // automatic switching are stopped by the stop procedure only.
@@ -92,13 +101,16 @@ void ConnectionController::enter(ConnectionState next) {
     }
   }
   // Other parts read it: true while a link of ours is up, including during the checks of a connect made then.
+  // A switch keeps the link up until its quick stop.
   m_s.ctx.accelerating =
-      m_state == ConnectionState::Up || (m_state == ConnectionState::Checking && m_beforeChecks == ConnectionState::Up);
+      m_state == ConnectionState::Up ||
+      (m_state == ConnectionState::Checking && m_beforeChecks == ConnectionState::Up) ||
+      (m_state == ConnectionState::Switching && m_beforeSwitch == ConnectionState::Up && !m_switchStopped);
 }
 
 bool ConnectionController::busy() const {
   return m_state == ConnectionState::Checking || m_state == ConnectionState::Preparing ||
-         m_state == ConnectionState::Stopping;
+         m_state == ConnectionState::Stopping || m_state == ConnectionState::Switching;
 }
 
 bool ConnectionController::current(std::uint64_t attempt, ConnectionState expected) const {

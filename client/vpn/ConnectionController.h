@@ -72,7 +72,7 @@ class ConnectionController {
   void autodialstatusTimer();
   void rb_pptpClick();
   void rb_lp2pClick();
-  // stop
+  // stop; the quick stop inside a switch leaves the connection in the switch
   void btn_disconnClick();
   void btn_disconn2Click();
   void HangUpAndDeleteEntry();
@@ -82,12 +82,24 @@ class ConnectionController {
   void L2tpPreparation();
   void L2TPQ1Click();
 
+  // A line switch (ConnectionSwitch.cpp). Begins one and returns its number; 0 (and nothing changed) while a connect,
+  // a stop or another switch is under way, or when the client is ending.
+  std::uint64_t beginSwitch();
+  // The switch of that number still runs: no stop, server verdict, exit or other switch came since.
+  bool switchWanted(std::uint64_t id) const;
+  // Ends the switch without a dial. Before its quick stop the connection goes back to where the switch found it (its
+  // status text too); after it, the window is the idle one.
+  void abandonSwitch(std::uint64_t id);
+  // Ends the switch with the quick connect of the selected line. False when the switch was no longer wanted.
+  bool switchConnect(std::uint64_t id);
+
   // The last known connection state: a RAS state, or an error code of the dial.
   std::uint32_t lastState() const { return m_lastState; }
   int redialCount() const { return m_redialCount; }
   int expiryReminderCount = 0;
   std::string remoteAddressText;  // written by the exit address query
   int currentLineRow = -1;        // the focused row when the connect started
+  std::string currentLineName;    // its line name: the switching finds the row by it, the table may be rebuilt
 
   Timer& dialupstatus() { return *m_dialupstatus; }
   Timer& dialupcheck() { return *m_dialupcheck; }
@@ -134,7 +146,7 @@ class ConnectionController {
   std::string clientAddress() const;
 
   // Taking it down (StopProcedure.cpp).
-  void stop(bool keepAutoChange);
+  void stop(bool keepAutoChange, bool withinSwitch);
   void hangUpAndWait(RasHandle handle, bool report);
   void releaseNetwork();
 
@@ -153,7 +165,11 @@ class ConnectionController {
   Parts m_parts;
   ConnectionState m_state = ConnectionState::Idle;
   ConnectionState m_beforeChecks = ConnectionState::Idle;  // where a connect found the connection
-  std::uint64_t m_attempt = 0;                             // number of the latest connect
+  ConnectionState m_beforeSwitch = ConnectionState::Idle;  // where a switch found it
+  std::uint64_t m_switch = 0;                              // number of the latest switch
+  bool m_switchStopped = false;                            // the switch's quick stop has run
+  Label m_statusBeforeSwitch;
+  std::uint64_t m_attempt = 0;  // number of the latest connect
   std::uint32_t m_lastState = RASCS_Disconnected;
   int m_redialCount = 0;
   std::shared_ptr<bool> m_alive;
@@ -169,6 +185,10 @@ std::uint32_t CountryDialingCode(const std::string& country);
 
 // A byte count as the traffic display shows it: kilobytes rounded half to even.
 std::string TrafficKilobytes(std::uint32_t bytes);
+
+// The interval of the automatic line change for a setting in seconds: (seconds + 10) * 1000 ms. Nothing when the
+// setting is not a whole number of at least 30 seconds or does not fit a timer.
+std::optional<int> AutoChangeInterval(const std::string& seconds);
 
 // The connection help text shown when the entry or its credentials cannot be written.
 std::string ConnectionHelpText(int uiLanguage);

@@ -1,6 +1,8 @@
 // The timers that watch the dial and the link, and the redial.
 #include <cstdio>
 
+#include <limits>
+
 #include "client/core/Language.h"
 #include "client/vpn/ConnectionController.h"
 
@@ -74,11 +76,13 @@ void ConnectionController::dialFailure(const std::string& text) {
 
 void ConnectionController::immediateLineSwitch() {
   const SettingsMirror& st = m_s.ctx.settings;
-  long long acl = 0;
-  if (st.aclcheck != "2" || !parseNumber(st.acltime, acl) || acl < 30 || !m_autochangeline->enabled()) return;
+  const std::optional<int> interval = AutoChangeInterval(st.acltime);
+  if (st.aclcheck != "2" || !interval || !m_autochangeline->enabled()) return;
   m_autochangeline->setEnabled(false);
   PumpWait(m_s.loop, 1000);
-  m_autochangeline->setInterval(static_cast<int>((acl + 10) * 1000));
+  // A stop or the exit during the wait (the timer was started again meanwhile by a new connect) ends it here.
+  if (m_s.loop.terminating() || m_autochangeline->enabled()) return;
+  m_autochangeline->setInterval(*interval);
   if (hooks.autoSwitchLine) hooks.autoSwitchLine();
   m_autochangeline->setEnabled(true);
 }
@@ -192,7 +196,8 @@ void ConnectionController::autodialstatusTimer() {
     guarded("redial", [this] { btn_connClick(); });
     ++m_redialCount;
     long long seconds = 0;
-    if (parseNumber(ctx.settings.redialtime, seconds)) {
+    // An interval whose milliseconds do not fit a timer keeps the previous one.
+    if (parseNumber(ctx.settings.redialtime, seconds) && seconds <= std::numeric_limits<int>::max() / 1000) {
       m_autodialstatus->setInterval(static_cast<int>(seconds * 1000));
     }
   }

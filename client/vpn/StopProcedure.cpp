@@ -57,14 +57,15 @@ void ConnectionController::releaseNetwork() {
 }
 
 void ConnectionController::btn_disconnClick() {
-  stop(false);
+  stop(false, false);
 }
 void ConnectionController::btn_disconn2Click() {
-  stop(true);
+  stop(true, m_state == ConnectionState::Switching);
 }
 
-// keepAutoChange: the line switching's own stop leaves its timer running.
-void ConnectionController::stop(bool keepAutoChange) {
+// keepAutoChange: the line switching's own stop leaves its timer running. withinSwitch: the stop is a step of a switch,
+// which goes on afterwards; any other stop ends a switch under way.
+void ConnectionController::stop(bool keepAutoChange, bool withinSwitch) {
   if (m_state == ConnectionState::Stopping) return;  // already under way
   setStatus(L("正在断开", "disconnecting...."), colors::kWhite);
   enter(ConnectionState::Stopping);
@@ -77,7 +78,12 @@ void ConnectionController::stop(bool keepAutoChange) {
   HangUpAndDeleteEntry();
   if (!keepAutoChange) m_autochangeline->setEnabled(false);
   releaseNetwork();
-  enter(ConnectionState::Idle);
+  if (withinSwitch) {
+    m_switchStopped = true;
+    enter(ConnectionState::Switching);
+  } else {
+    enter(ConnectionState::Idle);
+  }
 }
 
 }  // namespace varonel

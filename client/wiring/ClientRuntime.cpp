@@ -23,6 +23,8 @@ ClientRuntime::ClientRuntime(Backends backends, FrontParts front, const HostConf
         *services, *main,
         ConnectionController::Parts{*lines, latency.get(), *netcfg, *b.ras, *b.processes, *b.serviceControl,
                                     L2tpProfile::linuxDaemon()});
+    smart = std::make_unique<SmartChoice>(*services, *main, *lines, *latency, netcfg->games);
+    switcher = std::make_unique<LineSwitcher>(*services, *main, *lines, latency.get(), *vpn);
   }
   supervision =
       std::make_unique<Supervision>(*services, SupervisionParts{*main, main->vercheck(), main->versionBalloonCount,
@@ -36,7 +38,7 @@ void ClientRuntime::installHooks() {
   // The settings window is created hidden with the remaining windows; its creation loads the settings the main
   // window's timers read (redial, local-network blocking, minimising, line changes).
   main->hooks.createRemainingWindows = [this] {
-    settings = LoadSettingsMirror(services->registry, ctx, HotKeyActions{}, services->log);
+    settings = LoadSettingsMirror(services->registry, ctx, hotKeys(), services->log);
   };
   InstallLinesHooks(*main, *lines);
   lines->onSingleLineTest = [this] { latency->PingSelectedLine(); };
@@ -44,8 +46,15 @@ void ClientRuntime::installHooks() {
   if (vpn) {
     InstallConnectionHooks(*main, *vpn);
     if (m_backends.network.tunnelUp) vpn->hooks.linkUp = m_backends.network.tunnelUp;
+    InstallSwitchingHooks(*main, *vpn, *switcher, smart.get());
   }
   InstallSupervisionHooks(*main, vpn.get(), *supervision);
+}
+
+HotKeyActions ClientRuntime::hotKeys() {
+  if (!switcher) return {};
+  return {[this](const std::string& key) { return switcher->RegisterSwitchHotKey(key); },
+          [this] { switcher->UnregisterSwitchHotKey(); }};
 }
 
 bool ClientRuntime::start() {

@@ -10,6 +10,7 @@
 #include "client/app/MainWindow.h"
 #include "client/core/Services.h"
 #include "client/dialogs/SettingsMirror.h"
+#include "client/lines/switching/LineSwitcher.h"
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
@@ -57,6 +58,11 @@ class ClientRuntime {
   std::unique_ptr<Netcfg> netcfg;
   std::unique_ptr<ConnectionController> vpn;  // null when the dialer could not be made
   std::unique_ptr<Supervision> supervision;   // status reports, account checks, exit address, version reminder
+  std::unique_ptr<SmartChoice> smart;         // "智能选线"; null without a dialer
+  std::unique_ptr<LineSwitcher> switcher;     // automatic and hot-key line changes; null without a dialer
+
+  // The hot key's register and release for the settings (nothing without a dialer).
+  HotKeyActions hotKeys();
 
   Backends& backends() { return m_backends; }
 

@@ -94,6 +94,22 @@ TEST_F(LineCommands, ConnectPrintsEveryChangeStaysUpForTheTimeAskedAndStops) {
   EXPECT_EQ(entry->userName, "radiusyun04\\demo");
 }
 
+TEST_F(LineCommands, SmartConnectDialsTheFastestLineOfTheGamesAreaAndZone) {
+  // The demo account's game is in 华东, zone sh: 上海电信01 (22 ms) and 上海电信02 (41 ms) are measured.
+  login("demo", "demo123");
+  ConnectRequest request;
+  request.area = "华南";
+  request.smart = true;
+  request.forSeconds = 1;
+  EXPECT_EQ(ConnectToLine(*session, request, err), 0) << err.str();
+  EXPECT_TRUE(HasLine(out.str(), "status\t正在智能选择最优线路......请稍等")) << out.str();
+  EXPECT_EQ(session->main->view.linelabel.text, "选择节点：上海电信01 | 延时：19ms");
+  EXPECT_EQ(session->lines->selectedArea(), "华东");
+  const auto entry = session->lastWrittenEntry();
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->entry.szLocalPhoneNumber, "127.0.1.1");
+}
+
 TEST_F(LineCommands, ConnectEndsAtOnceWhenTheAttemptEndsOrTheLineIsNotThere) {
   struct Case {
     std::string area, line;
