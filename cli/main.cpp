@@ -9,6 +9,7 @@
 #include "cli/ClientCommands.h"
 #include "cli/NetworkCommands.h"
 #include "cli/SessionCommands.h"
+#include "cli/SettingsCommands.h"
 #include "client/api/CheckCodes.h"
 #include "client/api/CurlHttpClient.h"
 #include "client/api/EndpointTable.h"
@@ -41,7 +42,7 @@ void usage(std::ostream& out) {
          "  get URL                      GET a URL with the client's transport\n"
          "  post URL TIMEOUT_MS FIELD... POST name=value fields with the client's transport\n"
          "  registry                     print the stored settings\n"
-      << NetworkCommandsUsage() << "session commands:\n"
+      << NetworkCommandsUsage() << SettingsCommandsUsage() << "session commands:\n"
       << SessionCommandsHelp();
 }
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   if (int rc = RunClientCommand(options, rest); rc >= 0) return rc;
   if (int rc = RunAccountCommand(options, rest); rc >= 0) return rc;
   if (int rc = RunNetworkCommand(options, rest); rc >= 0) return rc;
+  if (int rc = RunSettingsCommand(options, rest); rc >= 0) return rc;
   if (cmd == "version" || cmd == "--version") {
     std::cout << kApplicationName << " " << kClientVersion << "\n";
     return 0;

@@ -177,7 +177,7 @@ nlohmann::ordered_json DemoData::defaultBootstrap() {
       {"ipqueryonoff", "2"},
       {"wapdomainname", "{self}"},
       {"sysdomainname2", "{backup}"},
-      {"autoiponoff", "1"},
+      {"autoiponoff", "2"},  // "2": the settings show the line-switching groups
       {"aiareaindex", 0},
       {"gfareaindex", 0},
       {"autogameonoff", "1"},
