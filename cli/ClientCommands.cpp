@@ -10,6 +10,7 @@
 #include "cli/ClientSession.h"
 #include "cli/LineCommands.h"
 #include "cli/LineReader.h"
+#include "cli/PagesCommands.h"
 #include "cli/SessionCommands.h"
 #include "platform/linux/SignalWatcher.h"
 
@@ -193,6 +194,10 @@ const char* ClientCommandsUsage() {
          "                               log in and print one row per line, areas in catalogue order:\n"
          "                               area, name, ip, onlinerate, marknum, areaname, zonename, delay\n"
          "                               (tab-separated; the delay is NA, or with --ping one batch pass)\n"
+         "  pages --user NAME --password-stdin\n"
+         "                               log in and print each page the client would open for the\n"
+         "                               account: name<TAB>url (web1, web2, the page windows, the account\n"
+         "                               site, the left buttons, the game selection's pages)\n"
          "  connect --user NAME --password-stdin --area AREA --line NAME [--mode 1|2] [--dns INDEX]\n"
          "          [--block-local] [--for SECONDS] [--accept-update]\n"
          "                               log in, connect to that line (AREA: its name or index from 0),\n"
@@ -209,7 +214,7 @@ int RunClientCommand(const FrontOptions& options, const std::vector<std::string>
                      std::ostream& err) {
   if (args.empty()) return -1;
   const std::string& cmd = args[0];
-  if (cmd != "login" && cmd != "run" && cmd != "lines" && cmd != "connect") return -1;
+  if (cmd != "login" && cmd != "run" && cmd != "lines" && cmd != "connect" && cmd != "pages") return -1;
   CommandArgs a;
   if (!parseArgs(args, a, err)) return 2;
 
@@ -219,8 +224,9 @@ int RunClientCommand(const FrontOptions& options, const std::vector<std::string>
   if (::isatty(STDIN_FILENO)) err << "Password: " << std::flush;
   const std::string password = input.readLine().value_or("");
 
-  // The rows of "lines" are the only thing on standard output; what the client says goes to standard error.
-  Front f(options, cmd == "lines" ? err : out, err);
+  // The rows of "lines" and "pages" are the only thing on standard output; what the client says goes to standard
+  // error.
+  Front f(options, cmd == "lines" || cmd == "pages" ? err : out, err);
   ClientSession& s = *f.session;
   if (!s.error.empty()) {
     err << "dravik-cli: " << s.error << "\n";
@@ -236,10 +242,15 @@ int RunClientCommand(const FrontOptions& options, const std::vector<std::string>
     s.main->close();
     return s.ctx.loggedIn ? 0 : 1;
   }
-  if (cmd != "lines") s.printAccount();
+  if (cmd != "lines" && cmd != "pages") s.printAccount();
   // The main window's show sequence runs 100 ms after the window appears.
   f.loop.pumpFor(150);
   if (f.signal) return cmd == "run" ? 0 : 1;
+  if (cmd == "pages") {
+    PrintPages(s, out);
+    if (!s.main->ended()) s.main->FormClose();
+    return 0;
+  }
   if (cmd == "lines" || cmd == "connect") {
     f.following = cmd == "connect";
     const int rc = cmd == "lines" ? (ListLines(s, a.ping, out) ? 0 : 1) : ConnectToLine(s, a.connect, err);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -17,6 +18,7 @@
 
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
+#include "client/pages/MainActions.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/Colors.h"
 #include "client/ui/SpeedTestDialog.h"
@@ -62,6 +64,12 @@ MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester*
     *b = Make<QLabel>(central, name);
     account->addWidget(b->widget);
   }
+  userrzlabel->installEventFilter(this);
+  for (auto [b, name] :
+       {std::pair{&userinfobtn, "userinfobtn"}, {&reckonlogbtn, "reckonlogbtn"}, {&buybtn, "buybtn"}}) {
+    *b = Make<QPushButton>(central, name);
+    account->addWidget(b->widget);
+  }
   for (int i = 0; i < 4; ++i) {
     leftbtns[i] = Make<QPushButton>(central, QString("leftbtn%1").arg(i + 1));
     account->addWidget(leftbtns[i].widget);
@@ -89,7 +97,36 @@ MainWindowQt::MainWindowQt(MainWindow& logic, LinesWindow* lines, LatencyTester*
   resize(980, 640);
   m_minimized.note(false);
   m_toTray.note(false);
+  m_web2Reloads.note(0);
   render();
+}
+
+void MainWindowQt::setActions(MainActions* actions) {
+  if (!actions) return;
+  MainActions& a = *actions;
+  On(this, m_captioned["N3"].action, &QAction::triggered, [&a] { a.N3Click(); });
+  for (const char* about : {"N1", "N8"})
+    On(this, m_captioned[about].action, &QAction::triggered, [&a] { a.N8Click(); });
+  On(this, m_captioned["N15"].action, &QAction::triggered, [&a] { a.settingsClick(); });
+  On(this, N16.action, &QAction::triggered, [&a] { a.settingsClick(); });
+  On(this, adset.widget, &QPushButton::clicked, [&a] { a.settingsClick(); });
+  On(this, userinfobtn.widget, &QPushButton::clicked, [&a] { a.userinfobtnClick(); });
+  On(this, reckonlogbtn.widget, &QPushButton::clicked, [&a] { a.reckonlogbtnClick(); });
+  On(this, buybtn.widget, &QPushButton::clicked, [&a] { a.buybtnClick(); });
+  for (int i = 0; i < 4; ++i)
+    On(this, leftbtns[i].widget, &QPushButton::clicked, [&a, i] { a.leftbtnClick(i + 1); });
+  On(this, manualchose.widget, &QPushButton::clicked, [&a] { a.manualchoseClick(); });
+  On(this, rungame.widget, &QPushButton::clicked, [&a] { a.rungameClick(); });
+}
+
+bool MainWindowQt::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == userrzlabel.widget && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && onUserrzlabelClick) {
+    onUserrzlabelClick();
+    render();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 MainWindowQt::~MainWindowQt() {
@@ -117,6 +154,13 @@ QWidget* MainWindowQt::buildSteps(QWidget* parent) {
   game->addWidget(txtlabel1.widget);
   game->addWidget(gamefilepath.widget, 1);
   game->addWidget(jiasulabel.widget);
+  manualchose = Make<QPushButton>(panels[0], "manualchose");
+  rungame = Make<QPushButton>(panels[0], "rungame");
+  rungame->setToolTip("");
+  game->addWidget(manualchose.widget);
+  game->addWidget(rungame.widget);
+  rungamelabel = Make<QLabel>(steps, "rungamelabel");
+  column->insertWidget(1, rungamelabel.widget);
 
   auto* lines = new QVBoxLayout;
   auto* head = new QHBoxLayout;
@@ -138,6 +182,8 @@ QWidget* MainWindowQt::buildSteps(QWidget* parent) {
   for (QWidget* w : {btn_conn.widget, btn_disconn.widget, rb_pptp.widget, rb_lp2p.widget})
     buttons->addWidget(w);
   buttons->addStretch();
+  adset = Make<QPushButton>(panels[2], "adset");
+  buttons->addWidget(adset.widget);
 
   auto* status = new QVBoxLayout;
   statuslabel = Make<QLabel>(panels[3], "statuslabel");
@@ -224,6 +270,9 @@ void MainWindowQt::buildMenus() {
   m_captioned["H1"] = help->menuAction();
   for (const char* n : {"V1", "A1", "N12", "N13", "N1"})
     captioned(help, n);
+  // The operator has no pages for these yet; they stay hidden until it does.
+  for (const char* n : {"V1", "A1", "N12", "N13"})
+    m_hidden.insert(n);
   QAction* refresh = menuBar()->addAction("");
   m_captioned["O1"] = refresh;
   if (m_lines) On(this, refresh, &QAction::triggered, [this] { m_lines->flushlineClick(); });
@@ -290,8 +339,18 @@ void MainWindowQt::render() {
   datalabel.show(v.datalabel);
   if (m_web1Navigations.changed(v.web1.navigations)) web1->navigate(v.web1.url);
   if (m_web2Navigations.changed(v.web2.navigations)) web2->navigate(v.web2.url);
-  for (auto& [name, action] : m_captioned)
+  if (m_web2Reloads.changed(v.web2.reloads)) web2->reload();
+  userinfobtn.show(v.userinfobtn);
+  reckonlogbtn.show(v.reckonlogbtn);
+  buybtn.show(v.buybtn);
+  manualchose.show(v.manualchose);
+  rungame.show(v.rungame);
+  rungamelabel.show(v.rungamelabel);
+  adset.show(v.adset);
+  for (auto& [name, action] : m_captioned) {
     action.show(CaptionOf(v, name));
+    if (m_hidden.count(name)) action->setVisible(false);
+  }
   N16.show(v.N16);
   if (m_trayHint.changed(v.trayHint)) m_tray->setToolTip(Q(v.trayHint));
   if (v.trayEnabled != m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())

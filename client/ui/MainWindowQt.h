@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "client/app/MainWindow.h"
@@ -20,6 +22,7 @@ class BrowserWidget;
 class ConnectionController;
 class LatencyTester;
 class LinesWindow;
+class MainActions;
 class SpeedTestDialog;
 
 // The main window on screen: renders MainView and hands every click, key and window event to the logic of its
@@ -31,6 +34,11 @@ class MainWindowQt : public QMainWindow {
   ~MainWindowQt() override;
   void render();
   QSystemTrayIcon* tray() const { return m_tray; }
+  // The menus and the account and game buttons act through it (set once, after the window was built).
+  void setActions(MainActions* actions);
+  BrowserWidget* gamePage() const { return web2; }
+  // A click on the real-name mark `userrzlabel` (a label has no click of its own).
+  std::function<void()> onUserrzlabelClick;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -38,6 +46,7 @@ class MainWindowQt : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* buildSteps(QWidget* parent);
@@ -63,7 +72,9 @@ class MainWindowQt : public QMainWindow {
   std::array<ButtonBinding, 4> leftbtns;
   ButtonBinding btn_conn, btn_disconn, linenamesearch, flushline, btn_speed, cesu;
   BrowserWidget *web1 = nullptr, *web2 = nullptr;
-  Shown<int> m_web1Navigations, m_web2Navigations;
+  Shown<int> m_web1Navigations, m_web2Navigations, m_web2Reloads;
+  ButtonBinding userinfobtn, reckonlogbtn, buybtn, manualchose, rungame, adset;
+  LabelBinding rungamelabel;
 
   // the area bar and the line table
   QWidget* sb = nullptr;
@@ -76,6 +87,7 @@ class MainWindowQt : public QMainWindow {
 
   // menus, whose captions come from the view's caption table
   std::map<std::string, ActionBinding> m_captioned;
+  std::set<std::string> m_hidden;  // menu entries without an action
   ActionBinding N16;
 
   // the window itself and its tray icon

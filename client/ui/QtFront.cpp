@@ -7,12 +7,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include "client/login/LoginWindow.h"
 #include "client/ui/BrowserWidget.h"
+#include "client/ui/DesktopNotification.h"
+#include "client/ui/GameSelectionDialog.h"
 #include "client/ui/LoginDialog.h"
 #include "client/ui/MainWindowQt.h"
+#include "client/ui/PageDialog.h"
 #include "client/ui/PasswordDialog.h"
 #include "client/ui/RegistrationDialog.h"
 #include "client/ui/UpdatePromptDialog.h"
@@ -71,19 +75,81 @@ QtFront::~QtFront() = default;
 bool QtFront::start() {
   ClientRuntime& r = *m_runtime;
   m_mainQt = std::make_unique<MainWindowQt>(*r.main, r.lines.get(), r.latency.get(), r.vpn.get());
-  m_prompts.showBalloon = [this](const std::string& title, const std::string& text) {
-    if (m_mainQt && m_mainQt->tray()) {
-      m_mainQt->tray()->showMessage(QString::fromStdString(title), QString::fromStdString(text),
-                                    QSystemTrayIcon::Information, 10000);
-    }
+  m_prompts.showBalloon = [this](const std::string& title, const std::string& text) { showBalloon(title, text); };
+  if (r.supervision) {
+    // The supervision runs the account refresh after it itself.
+    r.supervision->showRealNamePage = [this] {
+      PageDialog dialog(PlanPage(PageWindow::RealName, m_runtime->ctx, m_runtime->services->hosts), m_mainQt.get());
+      dialog.exec();
+    };
+    m_mainQt->onUserrzlabelClick = [this] { m_runtime->supervision->userrzlabelClick(); };
+  }
+  r.actions->windows.showPage = [this](PageWindow page) { showPage(page); };
+  r.actions->windows.chooseGameFile = [this] {
+    // Programs on Linux rarely have an extension: every file first, the Windows kinds second.
+    return QFileDialog::getOpenFileName(m_mainQt.get(), QString(), QString(),
+                                        "* (*);;*.exe;*.lnk;*.url;*.desktop (*.exe *.lnk *.url *.desktop)")
+        .toStdString();
   };
+  r.actions->windows.showGameSelection = [this] {
+    GameSelection logic(*m_runtime->services, m_runtime->main->view);
+    GameSelectionDialog dialog(logic, m_mainQt.get());
+    dialog.exec();
+    m_mainQt->render();
+  };
+  m_mainQt->setActions(r.actions.get());
+  if (BrowserWidget* page = m_mainQt->gamePage()) {
+    page->onLoadFinished = [this, page](const std::string&, bool) {
+      // Qt's view reports the finished loads of the top-level document only.
+      if (!m_runtime->gamePage.DocumentComplete(true)) return;
+      page->readElementValue("vrcheck",
+                             [this](std::optional<std::string> value) { m_runtime->gamePage.vrcheckRead(value); });
+    };
+  }
   if (!r.start()) return false;
   m_mainQt->render();
   m_mainQt->show();
   return true;
 }
 
+// Through the tray icon; a desktop without a tray shows it as a desktop notification, and one without either has it
+// in the log at least.
+void QtFront::showBalloon(const std::string& title, const std::string& text) {
+  QSystemTrayIcon* tray = m_mainQt ? m_mainQt->tray() : nullptr;
+  if (tray && tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray->showMessage(QString::fromStdString(title), QString::fromStdString(text), QSystemTrayIcon::Information, 10000);
+    return;
+  }
+  if (ShowDesktopNotification(title, text, 10000)) return;
+  m_log.write("notice: " + title + ": " + text);
+}
+
+void QtFront::showPage(PageWindow page) {
+  ClientRuntime& r = *m_runtime;
+  const PagePlan plan = PlanPage(page, r.ctx, r.services->hosts);
+  {
+    PageDialog dialog(plan, m_mainQt.get());
+    dialog.exec();
+  }
+  if (plan.refreshAccountOnClose && r.supervision) r.supervision->StartAccountRefresh();
+}
+
+void QtFront::loginAs(const std::string& user, const std::string& password) {
+  m_login = std::pair{user, password};
+}
+
 void QtFront::showLogin() {
+  if (m_login) {
+    LoginWindow logic(*m_runtime->services, *m_runtime->main);
+    logic.FormShow();
+    logic.view.edt_user.text = m_login->first;
+    logic.view.edt_pass.text = m_login->second;
+    // Logging in from the command line is accepting the user agreement and the privacy policy.
+    logic.view.myagree.checked = true;
+    logic.btn_loginClick();
+    if (!logic.view.closed) logic.btn_exitClick();
+    return;
+  }
   LoginWindow logic(*m_runtime->services, *m_runtime->main);
   LoginDialog dialog(logic);
   dialog.exec();

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "client/app/FrontOptions.h"
 #include "client/app/MainWindow.h"
+#include "client/pages/PageWindows.h"
 #include "client/ui/QtEventLoop.h"
 #include "client/ui/QtPrompts.h"
 #include "client/wiring/ClientRuntime.h"
@@ -23,6 +26,8 @@ class QtFront : public Windows {
   bool start();
 
   void showLogin() override;
+  // The login window is filled in with these and its button pressed instead of showing it.
+  void loginAs(const std::string& user, const std::string& password);
   void setClipboardText(const std::string& text) override;
   UpdateChoice showUpdatePrompt(const std::string& caption, const std::string& text) override;
   void showRegistration() override;
@@ -31,6 +36,9 @@ class QtFront : public Windows {
   MainWindow& mainLogic() { return *m_runtime->main; }
   MainWindowQt* mainWindow() { return m_mainQt.get(); }
   ClientRuntime& runtime() { return *m_runtime; }
+  // Shows one of the operator's pages modally; closing some of them refreshes the account.
+  void showPage(PageWindow page);
+  void showBalloon(const std::string& title, const std::string& text);
 
  private:
   std::unique_ptr<ClientRuntime> makeRuntime(const FrontOptions& options);
@@ -45,6 +53,7 @@ class QtFront : public Windows {
   // goes away.
   ThreadTaskRunner m_workers;
   std::unique_ptr<MainWindowQt> m_mainQt;
+  std::optional<std::pair<std::string, std::string>> m_login;
 };
 
 }  // namespace varonel

@@ -12,7 +12,12 @@ ClientRuntime::ClientRuntime(Backends backends, FrontParts front, const HostConf
   services =
       std::make_unique<Services>(Services{ctx, front.loop, *b.registry, *b.http, front.shell, front.prompts,
                                           front.windows, *b.system, front.workers, front.random, hosts, front.log});
-  main = std::make_unique<MainWindow>(*services, std::move(front.endProcess));
+  // Before the process ends, every request in flight fails at once: no worker keeps the exit waiting for a slow
+  // server.
+  main = std::make_unique<MainWindow>(*services, [this, end = std::move(front.endProcess)](int code) {
+    services->http.shutdown();
+    if (end) end(code);
+  });
   lines = std::make_unique<LinesWindow>(*services, *main);
   latency = std::make_unique<LatencyTester>(*services, *main, *lines, *b.pinger);
   NetworkBackends& n = b.network;
@@ -29,6 +34,7 @@ ClientRuntime::ClientRuntime(Backends backends, FrontParts front, const HostConf
   supervision =
       std::make_unique<Supervision>(*services, SupervisionParts{*main, main->vercheck(), main->versionBalloonCount,
                                                                 [this] { main->close(); }, vpn.get(), b.ras.get()});
+  actions = std::make_unique<MainActions>(*services, main->view);
   installHooks();
 }
 
@@ -49,6 +55,11 @@ void ClientRuntime::installHooks() {
     InstallSwitchingHooks(*main, *vpn, *switcher, smart.get());
   }
   InstallSupervisionHooks(*main, vpn.get(), *supervision);
+  // `webtime`, once after each show: the game page is reloaded once unless it proved that it loaded.
+  main->hooks.webtimeTick = [this] {
+    main->webtime().setEnabled(false);
+    if (gamePage.ReloadWanted()) main->view.web2.reload();
+  };
 }
 
 HotKeyActions ClientRuntime::hotKeys() {

@@ -14,6 +14,8 @@
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/netcfg/Netcfg.h"
+#include "client/pages/GamePageCheck.h"
+#include "client/pages/MainActions.h"
 #include "client/supervision/Supervision.h"
 #include "client/vpn/ConnectionController.h"
 #include "client/wiring/Backends.h"
@@ -58,6 +60,8 @@ class ClientRuntime {
   std::unique_ptr<Netcfg> netcfg;
   std::unique_ptr<ConnectionController> vpn;  // null when the dialer could not be made
   std::unique_ptr<Supervision> supervision;   // status reports, account checks, exit address, version reminder
+  std::unique_ptr<MainActions> actions;       // the menus and account and game buttons (the front fills the windows)
+  GamePageCheck gamePage;                     // the game page's proof that it loaded
   std::unique_ptr<SmartChoice> smart;         // "智能选线"; null without a dialer
   std::unique_ptr<LineSwitcher> switcher;     // automatic and hot-key line changes; null without a dialer
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <map>
+
 #include "platform/linux/SignalWatcher.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/cli/CliProcess.h"
@@ -128,6 +130,36 @@ TEST_F(ConsoleProgram, LinesWithPingShowsOneBatchPassOfEveryLine) {
             "港澳台\t香港01\t127.0.3.1\t66\t8\t港澳台\thk\t79\n"
             "港澳台\t香港02\t127.0.3.2\t12\t1\t港澳台\thk\t68\n"
             "港澳台\t台北01\t127.0.3.3\t30\t2\t港澳台\ttw\t100\n");
+}
+
+// Every page the client would open for the account, with the demo's hosts (all of them the service itself).
+TEST_F(ConsoleProgram, PagesPrintsEveryPageOfTheAccount) {
+  test::CliProcess p(command({"pages", "--user", "demo", "--password-stdin"}));
+  p.write("demo123\n");
+  ASSERT_EQ(p.wait(30000), 0) << p.err();
+  const std::string self = "http://127.0.0.1:" + std::to_string(service.port());
+  const std::vector<std::string> lines = test::Lines(p.out());
+  std::vector<std::string> names;
+  std::map<std::string, std::string> urls;
+  for (const auto& l : lines) {
+    const auto tab = l.find('\t');
+    ASSERT_NE(tab, std::string::npos) << l;
+    names.push_back(l.substr(0, tab));
+    urls[l.substr(0, tab)] = l.substr(tab + 1);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"web1", "web2", "recharge", "userinfo", "rechargelog", "realname",
+                                             "agreement", "privacy", "renewal", "accountsite", "leftbtn1", "leftbtn2",
+                                             "hotgames", "gamelist"}));
+  EXPECT_EQ(urls["web1"], self + "/api/pc/ztnetclient2112/maintop.htm");
+  const std::string account = "?UserName=demo&secstr=";
+  EXPECT_EQ(urls["realname"].substr(0, urls["realname"].size() - 5),
+            self + "/api/pc/ztnetpc/realname_wap_appztnet.php" + account);
+  EXPECT_EQ(urls["privacy"], self + "/api/pc/ztnetclient2112/privacy.htm");
+  EXPECT_EQ(urls["accountsite"], self + "/");
+  EXPECT_EQ(urls["leftbtn1"], self + "/help.htm");
+  EXPECT_EQ(urls["gamelist"], self + "/sysadmin/gameapi/gamelistvr2180.php");
+  EXPECT_EQ(urls["web2"].rfind(self + "/api/pc/ztnetclient2112/game.php?userid=demo&checkcode=", 0), 0u)
+      << urls["web2"];
 }
 
 }  // namespace

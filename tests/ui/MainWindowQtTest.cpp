@@ -15,6 +15,7 @@
 #include "client/lines/window/LatencyTester.h"
 #include "client/lines/window/LinesWindow.h"
 #include "client/login/LoginWindow.h"
+#include "client/pages/MainActions.h"
 #include "client/ui/MainWindowQt.h"
 #include "platform/sim/SimPinger.h"
 #include "tests/support/ClientHarness.h"
@@ -180,6 +181,34 @@ TEST_F(MainWindowScreen, RenderTouchesOnlyWhatChanged) {
   EXPECT_EQ(datalabel->text().toStdString(), "已加速: 12KB/30KB");
   EXPECT_NE(Child<QLabel>(w, "statuslabel")->styleSheet().indexOf("#ff0000"), -1);
   EXPECT_EQ(styles.counts, (std::map<std::string, int>{{"statuslabel", 1}}));
+}
+
+// The account and game buttons and the menus reach what they open through the actions; the help entries without a
+// page stay hidden.
+TEST_F(MainWindowScreen, ButtonsAndMenusOpenTheirWindows) {
+  std::vector<std::string> opened;
+  MainActions actions(*h.services, v,
+                      MainActionWindows{[&](PageWindow p) { opened.push_back(PlanPage(p, h.ctx, h.hosts).form); },
+                                        [&] { opened.push_back("TreckonForm"); },
+                                        [&] { opened.push_back("TForm7"); },
+                                        {},
+                                        [] { return std::string("/games/run.sh"); }});
+  MainWindowQt w(*h.main);
+  w.setActions(&actions);
+  h.ctx.bootstrap.reckontype = "2";
+  h.ctx.bootstrap.leftbtn2url = "https://operator.example/";
+  for (const char* button : {"userinfobtn", "reckonlogbtn", "buybtn", "adset", "leftbtn2", "manualchose"})
+    Child<QPushButton>(w, button)->click();
+  h.ctx.bootstrap.reckontype = "1";
+  Child<QPushButton>(w, "buybtn")->click();
+  Child<QAction>(w, "N8")->trigger();
+  EXPECT_EQ(opened, (std::vector<std::string>{"TForm9", "TForm10", "TForm8", "TForm7", "TreckonForm"}));
+  EXPECT_EQ(h.shell.opened, std::vector<std::string>{"https://operator.example/"});
+  EXPECT_EQ(v.gamefilepath.text, "/games/run.sh");
+  EXPECT_EQ(h.prompts.texts(), std::vector<std::string>{"Varonel加速器专版"});
+  for (const char* hidden : {"V1", "A1", "N12", "N13"})
+    EXPECT_FALSE(Child<QAction>(w, hidden)->isVisible()) << hidden;
+  EXPECT_TRUE(Child<QAction>(w, "N1")->isVisible());
 }
 
 }  // namespace

@@ -76,5 +76,28 @@ TEST(QtEventLoop, TerminateEndsAWaitEarly) {
   EXPECT_TRUE(loop.terminating());
 }
 
+// The desktop's --time-scale: a 218 s timer fires after about 2 s, and the clock the client reads (ticks and the
+// local time) advances by the scaled amount, so the reports' online time still grows by the timer's interval.
+TEST(QtEventLoop, ATimeScaleRunsTimersWaitsAndTheClockFaster) {
+  app();
+  QtEventLoop loop;
+  loop.setTimeScale(100);
+  int fired = 0;
+  auto t = loop.createTimer([&] { ++fired; });
+  t->setInterval(218000);
+  const auto ticksBefore = loop.ticks();
+  const auto nowBefore = loop.now().toEpochMs();
+  t->setEnabled(true);
+  ASSERT_TRUE(PumpUntil(loop, 600000, [&] { return fired >= 1; }));
+  const auto elapsed = loop.ticks() - ticksBefore;
+  EXPECT_GE(elapsed, 218000 - 100);  // one real millisecond of rounding is 100 scaled ones
+  EXPECT_LT(elapsed, 600000);
+  EXPECT_NEAR(static_cast<double>(loop.now().toEpochMs() - nowBefore), static_cast<double>(elapsed), 1000.0);
+  // a wait is scaled as well
+  const auto waitBefore = loop.ticks();
+  PumpWait(loop, 30000);
+  EXPECT_GE(loop.ticks() - waitBefore, 30000 - 100);
+}
+
 }  // namespace
 }  // namespace varonel

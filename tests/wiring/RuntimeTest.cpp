@@ -141,5 +141,32 @@ TEST_F(RuntimeWiring, AnUnreadableSimNetworkIsReportedAndNothingIsDialled) {
   EXPECT_EQ(s.vpn, nullptr);
 }
 
+// `webtime` fires 10 s after the main window showed: the game page is reloaded once unless a top-level document
+// after the first one proved it loaded.
+TEST_F(RuntimeWiring, TheGamePageIsReloadedOnceWithoutItsProof) {
+  makeSession();
+  ASSERT_TRUE(session->start("demo", "demo123"));
+  ClientRuntime& r = *session->runtime;
+  Browser& web2 = session->main->view.web2;
+  loop.advance(150);  // the show sequence
+  EXPECT_NE(web2.url.find("/api/pc/ztnetclient2112/game.php?userid=demo&checkcode="), std::string::npos) << web2.url;
+  r.gamePage.DocumentComplete(true);  // the first completion is not looked at
+  loop.advance(9800);  // the timer started with the show sequence, 100 ms after the window appeared
+  EXPECT_EQ(web2.reloads, 0);
+  loop.advance(250);
+  EXPECT_EQ(web2.reloads, 1);
+  loop.advance(60000);
+  EXPECT_EQ(web2.reloads, 1);
+  EXPECT_FALSE(session->main->webtime().enabled());
+
+  // With the proof there is no reload.
+  ASSERT_TRUE(r.gamePage.DocumentComplete(true));
+  r.gamePage.vrcheckRead(std::string("2022"));
+  session->main->webtime().setEnabled(true);
+  loop.advance(10000);
+  EXPECT_EQ(web2.reloads, 1);
+  session->main->close();
+}
+
 }  // namespace
 }  // namespace varonel
