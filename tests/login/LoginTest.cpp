@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <nlohmann/json.hpp>
 
 #include "client/api/CheckCodes.h"
@@ -539,9 +541,18 @@ TEST_F(Login, DomainCheckOnAWorkerThreadHandsItsValuesToTheUiThread) {
       std::make_unique<Services>(Services{h().ctx, h().loop, h().registry, h().fakeHttp, h().shell, h().prompts,
                                           h().windows, h().system, threads, h().random, h().hosts});
   h().main = std::make_unique<MainWindow>(*h().services, nullptr);
+  // The answer is held until the window has shown: the wait for it in virtual time ends without it.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  h().fakeHttp.on(kDomainPath, [released](const test::FakeHttpClient::Call&) {
+    released.wait();
+    return HttpReply{true, 200, R"({"id":"0","webdomainname":"web.seed","sysdomainname":"sys.test"})", ""};
+  });
   open();
-  // virtual time does not wait for the thread: the window used the seed host, and the late answer replaces it
+  // the window used the seed host, and the late answer replaces it on the UI thread
   EXPECT_EQ(login->view.wb1.url, "http://localhost:8000/api/pc/ztnetclient2112/top.htm");
+  EXPECT_EQ(h().ctx.domains.webdomainname, "localhost:8000");
+  release.set_value();
   ASSERT_TRUE(h().loop.runUntil([&] { return h().ctx.domains.webdomainname == "web.seed"; }));
   EXPECT_EQ(h().ctx.domains.sysdomainname, "sys.test");
 }
