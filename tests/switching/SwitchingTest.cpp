@@ -101,6 +101,22 @@ TEST_F(Switching, TheTimerMovesFromTheLastRowToTheFirst) {
   EXPECT_EQ(cleanings, 0);
 }
 
+TEST_F(Switching, AFailedDialSwitchesAtOnce) {
+  autoSwitching();
+  SimNetwork n = x.ras.network();
+  n.servers[0].failWith = 691;  // 一线's server refuses the account
+  x.ras.setNetwork(n);
+  x.selectRow(0);
+  x.connect();
+  x.h.loop.advance(2000 + 1000 + 1000 + 2000);  // the error, a second, the switch's second, its pause
+  EXPECT_EQ(x.dialer.dialled.size(), 2u);
+  EXPECT_EQ(dialledServer(), "127.0.0.3");
+  x.h.loop.advance(2000);
+  EXPECT_EQ(x.vpn.state(), ConnectionState::Up);
+  EXPECT_TRUE(x.vpn.autochangeline().enabled());
+  EXPECT_EQ(x.vpn.autochangeline().interval(), 40000);
+}
+
 TEST_F(Switching, ASingleLineRedialsItself) {
   load("[华东]\n" + line("一线", "127.0.0.2", "1"));
   autoSwitching();
