@@ -122,10 +122,13 @@ TEST_F(Smart, TheGameRegionAndZoneChooseTheAreaAndItsLines) {
   // A batch test running on the other area is stopped first: it would refuse the change of area.
   x.runtime.latency->btn_speedClick();
   ASSERT_TRUE(x.h.ctx.batchTestRunning);
+  const std::int64_t start = x.h.loop.ticks();
   EXPECT_TRUE(choose());
   EXPECT_FALSE(x.h.ctx.batchTestRunning);
   EXPECT_TRUE(x.prompts().empty());
   EXPECT_EQ(pinger.requested, (std::vector<std::string>{"127.0.0.5", "127.0.0.7"}));
+  // Every line answered: the measurement ended with the last answer, 60 ms after it began.
+  EXPECT_EQ(x.h.loop.ticks() - start, 500 + 60);
   EXPECT_EQ(x.lines.selectedArea(), "华南");
   EXPECT_EQ(x.v.sb.shownItem, 1);
   EXPECT_EQ(x.v.vt1.rows.size(), 3u);

@@ -71,8 +71,9 @@ bool SmartChoice::choose(const std::function<bool()>& wanted) {
   auto done = std::make_shared<bool>(false);
   m_measuring = true;
   m_latency.PingSmartRows(pass, [done] { *done = true; });
+  // Steps of a second with the window running; a step ends as soon as the last answer is in.
   while (!*done && stillWanted(wanted))
-    PumpWait(m_s.loop, kMeasureStepMs);
+    PumpUntil(m_s.loop, kMeasureStepMs, [done] { return *done; });
   m_measuring = false;
   pass->running = false;
   // The pass stays alive for echoes still in flight; what it measured so far is the result.
