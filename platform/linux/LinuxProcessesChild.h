@@ -7,6 +7,11 @@
 
 namespace varonel {
 
+// Starts argv (found on PATH, never through a shell) in a process group of its own, with default signal handling
+// and no blocked signal; standard input from /dev/null, standard output and error to outFd, or to /dev/null when it
+// is -1. The child's pid, or -1 with the reason in error.
+pid_t SpawnInOwnGroup(const std::vector<std::string>& argv, int outFd, std::string& error);
+
 // A program started by a backend: found on PATH, in a process group of its own, standard input from /dev/null
 // and standard output and error together in one pipe the caller reads. Nothing goes through a shell.
 class ChildProcess {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/LinuxProcessesChild.h"
 #include "platform/linux/PppdRasPhonebook.h"
-
-extern char** environ;
 
 namespace varonel {
 
@@ -111,32 +109,8 @@ bool PppdRasXl2tpd::start(std::string& error) {
                                          m_config.xl2tpdPidPath(),
                                          "-C",
                                          m_config.xl2tpdControlPath()};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> args;
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  int rc = ::posix_spawnp(&m_pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    m_pid = -1;
-    error = m_config.xl2tpd + ": " + std::strerror(rc);
-    return false;
-  }
+  m_pid = SpawnInOwnGroup(argv, -1, error);
+  if (m_pid < 0) return false;
   const auto end = Clock::now() + std::chrono::milliseconds(m_config.xl2tpdStartMs);
   while (Clock::now() < end) {
     if (probe() == Pipe::Reading) return true;
