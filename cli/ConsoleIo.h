@@ -5,25 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/EventLine.h"
 #include "base/Log.h"
 #include "client/core/Prompts.h"
 #include "client/core/Windows.h"
 #include "platform/Shell.h"
 
 namespace varonel {
-
-// One event a line: "kind<TAB>text", line breaks inside the text written as "\n".
-inline void PrintEvent(std::ostream& out, const std::string& kind, const std::string& text) {
-  std::string flat;
-  for (char c : text) {
-    if (c == '\n') {
-      flat += "\\n";
-    } else if (c != '\r') {
-      flat += c;
-    }
-  }
-  out << kind << '\t' << flat << std::endl;
-}
 
 // Message boxes ("message<TAB>text") and balloons ("balloon<TAB>title<TAB>text") become lines; questions are
 // answered as the command was told.

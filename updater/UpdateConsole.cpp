@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "base/EventLine.h"
 #include "base/SystemEventLoop.h"
 #include "client/api/CurlHttpClient.h"
 #include "client/core/HostConfig.h"
@@ -10,21 +11,8 @@
 namespace varonel {
 namespace {
 
-// One line per text: line breaks become "\n" so that notes stay on their line.
-void printLine(std::ostream& out, const std::string& name, const std::string& text) {
-  std::string flat;
-  for (char c : text) {
-    if (c == '\n') {
-      flat += "\\n";
-    } else if (c != '\r') {
-      flat += c;
-    }
-  }
-  out << name << '\t' << flat << std::endl;
-}
-
 void printLabel(std::ostream& out, const char* name, const UpdateLabel& now, const UpdateLabel& before) {
-  if (now.visible && !now.text.empty() && (now.text != before.text || !before.visible)) printLine(out, name, now.text);
+  if (now.visible && !now.text.empty() && (now.text != before.text || !before.visible)) PrintEvent(out, name, now.text);
 }
 
 }  // namespace
@@ -83,7 +71,7 @@ class UpdateConsole::PrintingShell : public Shell {
  public:
   PrintingShell(std::ostream& out, Shell& real) : m_out(out), m_real(real) {}
   bool open(const std::string& target) override {
-    printLine(m_out, "start", target);
+    PrintEvent(m_out, "start", target);
     return m_real.open(target);
   }
   bool fileExists(const std::string& path) const override { return m_real.fileExists(path); }
@@ -141,15 +129,15 @@ void UpdateConsole::render() {
     // Answered from the loop, like a click after the window was painted.
     switch (m_options.answer) {
       case UpdateOptions::Answer::Yes:
-        printLine(m_out, "answer", v.startupdate.caption);
+        PrintEvent(m_out, "answer", v.startupdate.caption);
         m_loop.post([this] { m_main->startupdateClick(); });
         break;
       case UpdateOptions::Answer::No:
-        printLine(m_out, "answer", v.cancelupdate.caption);
+        PrintEvent(m_out, "answer", v.cancelupdate.caption);
         m_loop.post([this] { m_main->cancelupdateClick(); });
         break;
       case UpdateOptions::Answer::None:
-        printLine(m_out, "answer", "none (--yes or --no)");
+        PrintEvent(m_out, "answer", "none (--yes or --no)");
         m_closing = true;
         m_loop.post([this] { m_main->close(1); });
         break;
