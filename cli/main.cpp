@@ -8,6 +8,7 @@
 #include "cli/AccountCommands.h"
 #include "cli/ClientCommands.h"
 #include "cli/NetworkCommands.h"
+#include "cli/PurchaseCommands.h"
 #include "cli/SessionCommands.h"
 #include "cli/SettingsCommands.h"
 #include "client/api/CheckCodes.h"
@@ -30,10 +31,10 @@ void usage(std::ostream& out) {
          "options: --platform linux|sim   --state-dir DIR   --code-page NAME (default GBK)\n"
          "         --dial pppd|tun|sim   --sim-network FILE   --verbose (print the failures carried on after)\n"
          "         --seed-host H[:P] --backup-seed-host H[:P] --password-host H[:P] --update-host H[:P]\n"
-         "         --account-host H[:P] --game-host H[:P]\n"
+         "         --account-host H[:P] --game-host H[:P] --pay-host H[:P] (the payment provider)\n"
          "         --time-scale N (checks only, with --seed-host: timers, waits and the clock N times faster)\n"
          "commands:\n"
-      << ClientCommandsUsage() << AccountCommandsUsage()
+      << ClientCommandsUsage() << AccountCommandsUsage() << PurchaseCommandsUsage()
       << "  version                      print the client version\n"
          "  hosts                        print the hosts in use\n"
          "  endpoints                    print the endpoint table\n"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   if (int rc = RunClientCommand(options, rest); rc >= 0) return rc;
   if (int rc = RunAccountCommand(options, rest); rc >= 0) return rc;
   if (int rc = RunNetworkCommand(options, rest); rc >= 0) return rc;
+  if (int rc = RunPurchaseCommand(options, rest); rc >= 0) return rc;
   if (int rc = RunSettingsCommand(options, rest); rc >= 0) return rc;
   if (cmd == "version" || cmd == "--version") {
     std::cout << kApplicationName << " " << kClientVersion << "\n";
@@ -93,7 +95,8 @@ int main(int argc, char** argv) {
               << "password host     " << hosts.passwordHost << "\n"
               << "update host       " << hosts.updateHost << "\n"
               << "account site host " << hosts.accountHost << "\n"
-              << "game host         " << hosts.gameHost << "\n";
+              << "game host         " << hosts.gameHost << "\n"
+              << "payment host      " << hosts.payHost << "\n";
     return 0;
   }
   if (cmd == "endpoints") {

@@ -150,7 +150,7 @@ std::string DevService::url(const std::string& pathAndQuery) const {
 
 HostConfig DevService::hostConfig() const {
   HostConfig h;
-  h.seedHost = h.passwordHost = h.updateHost = h.accountHost = h.gameHost = hostPort();
+  h.seedHost = h.passwordHost = h.updateHost = h.accountHost = h.gameHost = h.payHost = hostPort();
   h.backupSeedHost = backupHostPort();
   return h;
 }

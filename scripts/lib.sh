@@ -13,6 +13,7 @@ PACKAGES=(
   libcpp-httplib-dev
   libgtest-dev libgmock-dev
   libnl-route-3-dev iproute2
+  libqrencode-dev libzbar-dev locales
   libxcb1-dev
   fonts-noto-cjk
 )

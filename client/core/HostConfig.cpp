@@ -14,6 +14,7 @@ HostConfig HostConfig::builtIn() {
   h.updateHost = VARONEL_BUILD_UPDATE_HOST;
   h.accountHost = VARONEL_BUILD_ACCOUNT_HOST;
   h.gameHost = VARONEL_BUILD_GAME_HOST;
+  h.payHost = VARONEL_BUILD_PAY_HOST;
   return h;
 }
 
@@ -42,9 +43,10 @@ HostOverrideResult ApplyHostOverrides(HostConfig& hosts, const std::vector<std::
     int defaultPort;
   };
   static const Flag kFlags[] = {
-      {"--seed-host", &HostConfig::seedHost, 8000},     {"--backup-seed-host", &HostConfig::backupSeedHost, 7000},
+      {"--seed-host", &HostConfig::seedHost, 8000},         {"--backup-seed-host", &HostConfig::backupSeedHost, 7000},
       {"--password-host", &HostConfig::passwordHost, 8000}, {"--update-host", &HostConfig::updateHost, 8000},
-      {"--account-host", &HostConfig::accountHost, 8000}, {"--game-host", &HostConfig::gameHost, 8000},
+      {"--account-host", &HostConfig::accountHost, 8000},   {"--game-host", &HostConfig::gameHost, 8000},
+      {"--pay-host", &HostConfig::payHost, 8000},
   };
   HostOverrideResult result;
   for (std::size_t i = 0; i < args.size(); ++i) {

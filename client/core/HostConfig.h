@@ -15,6 +15,7 @@ struct HostConfig {
   std::string updateHost;
   std::string accountHost;
   std::string gameHost;
+  std::string payHost;  // the payment provider the payment library reaches
 
   static HostConfig builtIn();
 };
@@ -27,7 +28,7 @@ struct HostOverrideResult {
 // Normalises "host" or "host:port" (port 1-65535) to "host:port", using defaultPort when none is given.
 std::optional<std::string> NormaliseHostPort(const std::string& value, int defaultPort);
 
-// Applies --seed-host, --backup-seed-host, --password-host, --update-host, --account-host and --game-host
+// Applies --seed-host, --backup-seed-host, --password-host, --update-host, --account-host, --game-host and --pay-host
 // (as "--flag VALUE" or "--flag=VALUE") to hosts; returns the other arguments.
 HostOverrideResult ApplyHostOverrides(HostConfig& hosts, const std::vector<std::string>& args);
 
