@@ -277,6 +277,13 @@ void MainWindowQt::buildMenus() {
   m_captioned["O1"] = refresh;
   if (m_lines) On(this, refresh, &QAction::triggered, [this] { m_lines->flushlineClick(); });
   m_captioned["N15"] = menuBar()->addAction("");
+  // The hot key's line change, also where no global key can be grabbed (no X11).
+  QAction* switchLine = menuBar()->addAction("一键换IP");
+  switchLine->setObjectName("switchline");
+  connect(switchLine, &QAction::triggered, this, [this] {
+    if (onSwitchLine) onSwitchLine();
+    render();
+  });
 
   auto* trayMenu = new QMenu(this);
   QAction* n9 = captioned(trayMenu, "N9");

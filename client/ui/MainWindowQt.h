@@ -37,6 +37,8 @@ class MainWindowQt : public QMainWindow {
   // The menus and the account and game buttons act through it (set once, after the window was built).
   void setActions(MainActions* actions);
   BrowserWidget* gamePage() const { return web2; }
+  // The menu entry "一键换IP": the hot key's line change.
+  std::function<void()> onSwitchLine;
   // A click on the real-name mark `userrzlabel` (a label has no click of its own).
   std::function<void()> onUserrzlabelClick;
 

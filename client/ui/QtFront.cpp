@@ -19,6 +19,7 @@
 #include "client/ui/PageDialog.h"
 #include "client/ui/PasswordDialog.h"
 #include "client/ui/RegistrationDialog.h"
+#include "client/ui/SettingsDialog.h"
 #include "client/ui/UpdatePromptDialog.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
@@ -96,6 +97,17 @@ bool QtFront::start() {
     GameSelectionDialog dialog(logic, m_mainQt.get());
     dialog.exec();
     m_mainQt->render();
+  };
+  r.actions->windows.showSettings = [this] {
+    ShowSettingsWindow(*m_runtime, m_mainQt.get());
+    m_mainQt->render();
+  };
+  // Before the start sequence: its settings load registers the hot key.
+  InstallDesktopSwitching(r, m_hotKey, [this](const std::string& title, const std::string& text) {
+    if (!ShowDesktopNotification(title, text, 10000)) m_log.write("notice: " + title + ": " + text);
+  });
+  m_mainQt->onSwitchLine = [this] {
+    if (m_runtime->switcher) m_runtime->switcher->HotKeySwitchLine();
   };
   m_mainQt->setActions(r.actions.get());
   if (BrowserWidget* page = m_mainQt->gamePage()) {

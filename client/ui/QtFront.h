@@ -7,6 +7,7 @@
 #include "client/app/FrontOptions.h"
 #include "client/app/MainWindow.h"
 #include "client/pages/PageWindows.h"
+#include "client/ui/GlobalHotKey.h"
 #include "client/ui/QtEventLoop.h"
 #include "client/ui/QtPrompts.h"
 #include "client/wiring/ClientRuntime.h"
@@ -48,6 +49,8 @@ class QtFront : public Windows {
   QtPrompts m_prompts;
   StdRandom m_random;
   std::unique_ptr<Shell> m_simShell;
+  // Declared before the runtime, so that the runtime's end can still release the key.
+  GlobalHotKey m_hotKey;
   std::unique_ptr<ClientRuntime> m_runtime;
   // Declared after the runtime, so that its end waits for the workers still running before the runtime they use
   // goes away.
