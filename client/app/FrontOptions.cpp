@@ -53,7 +53,8 @@ FrontOptions ParseFrontOptions(const std::vector<std::string>& args) {
       return false;
     };
     if (value("--platform", o.platform) || value("--state-dir", o.stateDir) || value("--code-page", o.codePage) ||
-        value("--dial", o.dial) || value("--sim-network", o.simNetwork) || value("--time-scale", timeScale)) {
+        value("--dial", o.dial) || value("--sim-network", o.simNetwork) || value("--time-scale", timeScale) ||
+        value("--netd", o.netd)) {
       continue;
     }
     if (a[i] == "--verbose") {
@@ -67,6 +68,9 @@ FrontOptions ParseFrontOptions(const std::vector<std::string>& args) {
   }
   if (o.error.empty() && !o.dial.empty() && o.dial != "pppd" && o.dial != "tun" && o.dial != "sim") {
     o.error = "--dial takes pppd, tun or sim, not \"" + o.dial + "\"";
+  }
+  if (o.error.empty() && given(args, "--netd") && (o.platform != "linux" || o.netd.empty())) {
+    o.error = o.netd.empty() ? "--netd needs the helper's socket" : "--netd goes with the linux platform only";
   }
   if (o.error.empty() && !CodePage::supported(o.codePage)) o.error = "unknown code page \"" + o.codePage + "\"";
   if (o.error.empty() && given(args, "--time-scale")) {

@@ -15,6 +15,7 @@ struct FrontOptions {
   std::string codePage = "GBK";  // code page of the service's bodies
   std::string dial;              // RAS backend: "pppd", "tun" or "sim"; empty: the platform's default
   std::string simNetwork;        // the declared network of the sim and tun dial backends
+  std::string netd;              // --netd SOCKET: routes and DNS through the network helper listening there
   bool verbose = false;          // --verbose: the console front prints the failures it carried on after
   // --time-scale N, for checks against a development service: every timer, every wait and the clock the client
   // reads run N times faster. Refused without --seed-host, so it never multiplies traffic to the operator.

@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "platform/netd/NetdBackends.h"
 #include "platform/sim/MemoryRegistry.h"
 #include "platform/sim/SimIpHelper.h"
 #include "platform/sim/SimProcesses.h"
@@ -61,6 +62,11 @@ std::string DesktopLogPath(const FrontOptions& options) {
 NetworkBackends MakeNetworkBackends(const FrontOptions& options) {
   NetworkBackends n;
   const bool sim = isSim(options);
+  // Not root: the privileged calls go to the network helper, which journals and undoes them itself.
+  if (const std::string netd = ChooseNetdSocket(options.netd, sim); !netd.empty()) {
+    n.net = MakeNetdIpHelperBackends(netd, n.problem);
+    return n;
+  }
   n.net = MakeIpHelperBackends(sim, options.stateDir);
   if (sim) {
     // Only the sim backends are made here for the sim platform, so the cast cannot fail.
@@ -84,6 +90,7 @@ Backends MakeBackends(const FrontOptions& options, EventLoop& loop, Log& log) {
   }
   b.http = std::make_unique<CurlHttpClient>(CodePage(options.codePage));
   b.network = MakeNetworkBackends(options);
+  if (!b.network.problem.empty()) log.write(b.network.problem);
   b.pinger = CreatePinger(sim ? "sim" : "linux", options.simNetwork);
 
   RasOptions rasOptions;

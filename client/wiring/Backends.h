@@ -28,7 +28,9 @@ void AddSimTunnel(SimIpHelper& ip, const std::string& address);
 // The network half of the backends: what the routing and DNS logic and the network commands work through.
 struct NetworkBackends {
   IpHelperBackends net;
-  std::unique_ptr<NetworkJournal> journal;  // null on the sim platform: nothing of the machine is changed
+  std::unique_ptr<NetworkJournal> journal;  // null on the sim platform and through dravik-netd, which keeps its own
+  // Through dravik-netd: why the helper cannot be reached, one sentence for the status line and standard error.
+  std::string problem;
   // The dialer brought a tunnel up with this client address. The sim network has no interfaces of its own, so it
   // gets one here; on the machine the dialer's interface is already there and this does nothing.
   std::function<void(const std::string& clientAddress)> tunnelUp;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/IpHelper.h"
+
+namespace varonel {
+
+// The helper's durable record of the changes it made for its clients, one JSON object per line: a change is
+// written (and synced) before it is made and struck once it was undone or handed back, so that what a helper that
+// died left behind can be undone when it starts again. A torn last line is ignored; the file is emptied once
+// nothing is left to undo.
+class NetdJournal {
+ public:
+  enum class Kind { RouteAdded, RouteRemoved, DnsWritten };
+  struct Entry {
+    std::uint64_t id = 0;
+    std::uint64_t connection = 0;  // the client connection that asked for the change
+    Kind kind = Kind::RouteAdded;
+    ForwardRow row;        // the route added or removed
+    std::string adapter;   // DnsWritten: the adapter,
+    std::string previous;  // its static servers before the connection's first write,
+    std::string written;   // and the servers in force now
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+
+  // Reads what an earlier run left in the file.
+  explicit NetdJournal(std::string path);
+  ~NetdJournal();
+  NetdJournal(const NetdJournal&) = delete;
+  NetdJournal& operator=(const NetdJournal&) = delete;
+
+  // Writes the entry durably and returns its id; 0 when it could not be written (lastError says why).
+  std::uint64_t record(Entry entry);
+  void strike(std::uint64_t id);
+  // Entries not struck yet, oldest first; of one connection only when connection is not 0.
+  std::vector<Entry> pending(std::uint64_t connection = 0) const;
+  // The highest connection number the file mentions, so that new connections never share one with old entries.
+  std::uint64_t lastConnection() const { return m_lastConnection; }
+  const std::string& path() const { return m_path; }
+  std::string lastError() const { return m_lastError; }
+
+  static std::string Serialise(const Entry& entry);
+  // One line of the file: an entry, or a strike (struck set); false for anything else.
+  static bool ParseLine(const std::string& line, Entry& entry, std::uint64_t& struck);
+
+ private:
+  bool openFile();
+  bool append(const std::string& line);
+  void load();
+
+  std::string m_path;
+  int m_fd = -1;
+  std::vector<Entry> m_pending;
+  std::uint64_t m_nextId = 1;
+  std::uint64_t m_lastConnection = 0;
+  std::string m_lastError;
+  bool m_tornTail = false;
+};
+
+}  // namespace varonel

@@ -1,0 +1,311 @@
+#include "netd/NetdService.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/netd/NetdProtocol.h"
+
+namespace varonel {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Reply(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string Refuse(const std::string& why) {
+  return Reply(json{{"error", why}});
+}
+
+bool SameRoute(const ForwardRow& a, const ForwardRow& b) {
+  return a.destination == b.destination && a.mask == b.mask && a.nextHop == b.nextHop && a.ifIndex == b.ifIndex;
+}
+
+bool SameDestination(const ForwardRow& a, const ForwardRow& b) {
+  return a.destination == b.destination && a.mask == b.mask && a.nextHop == b.nextHop;
+}
+
+// The request holds "op" and exactly the named members.
+bool Shape(const json& j, std::initializer_list<const char*> members, std::string& why) {
+  for (const auto& [key, value] : j.items()) {
+    const bool known =
+        key == "op" || std::any_of(members.begin(), members.end(), [&](const char* m) { return key == m; });
+    if (!known) {
+      why = "unexpected member \"" + key + "\"";
+      return false;
+    }
+  }
+  for (const char* m : members) {
+    if (!j.contains(m)) {
+      why = std::string("member \"") + m + "\" missing";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Adapter(const json& j, std::string& out, std::string& why) {
+  if (!j.at("adapter").is_string() || !netd::ValidInterfaceName(j.at("adapter").get<std::string>())) {
+    why = "\"adapter\" is not an interface name";
+    return false;
+  }
+  out = j.at("adapter").get<std::string>();
+  return true;
+}
+
+template <typename Row, typename ToJson>
+std::string Table(std::uint32_t code, const std::vector<Row>& rows, const char* member, ToJson toJson) {
+  json list = json::array();
+  if (code == 0) {
+    for (const auto& r : rows)
+      list.push_back(toJson(r));
+  }
+  return Reply(json{{"code", code}, {member, std::move(list)}});
+}
+
+}  // namespace
+
+NetdService::NetdService(IpHelper& ip, InterfaceDns& dns, NetdJournal& journal, Log& log)
+    : m_ip(ip), m_dns(dns), m_journal(journal), m_log(log), m_nextConnection(journal.lastConnection() + 1) {}
+
+std::string NetdService::who(std::uint64_t connection) const {
+  const auto it = m_peers.find(connection);
+  return "client " + std::to_string(connection) + (it == m_peers.end() ? "" : " (" + it->second + ")");
+}
+
+std::string NetdService::greeting() const {
+  return Reply(json{{"code", 0}, {"dns", m_dns.backendName()}});
+}
+
+std::uint64_t NetdService::open(const std::string& peer) {
+  const std::uint64_t id = m_nextConnection++;
+  m_peers[id] = peer;
+  m_log.write(who(id) + ": connected");
+  return id;
+}
+
+std::string NetdService::oversized(std::uint64_t connection) {
+  m_log.write(who(connection) + ": refused a request longer than " + std::to_string(netd::kMaxRequestBytes) + " bytes");
+  return Refuse("request longer than " + std::to_string(netd::kMaxRequestBytes) + " bytes");
+}
+
+std::string NetdService::handle(std::uint64_t connection, const std::string& line) {
+  const json j = json::parse(line, nullptr, false);
+  if (!j.is_object() || !j.contains("op") || !j.at("op").is_string()) {
+    m_log.write(who(connection) + ": refused a request that is not a JSON object with an \"op\"");
+    return Refuse("not a JSON object with an \"op\"");
+  }
+  const std::string op = j.at("op").get<std::string>();
+  std::string why;
+  auto refused = [&]() {
+    m_log.write(who(connection) + ": refused " + op.substr(0, 40) + ": " + why);
+    return Refuse(op + ": " + why);
+  };
+  if (op == "hello") {
+    if (!Shape(j, {}, why)) return refused();
+    return greeting();
+  }
+  if (op == "routes" || op == "neighbours" || op == "addresses" || op == "adapters") {
+    if (!Shape(j, {}, why)) return refused();
+    if (op == "routes") {
+      std::vector<ForwardRow> rows;
+      const auto code = m_ip.getForwardTable(rows);
+      return Table(code, rows, "rows", netd::RowJson);
+    }
+    if (op == "neighbours") {
+      std::vector<NeighbourRow> rows;
+      const auto code = m_ip.getNeighbourTable(rows);
+      return Table(code, rows, "rows", netd::NeighbourJson);
+    }
+    if (op == "addresses") {
+      std::vector<AddressRow> rows;
+      const auto code = m_ip.getAddressTable(rows);
+      return Table(code, rows, "rows", netd::AddressJson);
+    }
+    std::vector<AdapterInfo> adapters;
+    const auto code = m_ip.getAdapters(adapters);
+    return Table(code, adapters, "adapters", netd::AdapterJson);
+  }
+  if (op == "route.add" || op == "route.delete") {
+    ForwardRow row;
+    if (!Shape(j, {"row"}, why) || !netd::ReadRow(j.at("row"), row, why)) return refused();
+    if (row.type != RouteType::kDirect && row.type != RouteType::kIndirect) {
+      why = "row: type " + std::to_string(row.type) + " is neither 3 (direct) nor 4 (indirect)";
+      return refused();
+    }
+    return routeChange(connection, row, op == "route.add");
+  }
+  if (op == "dns.static" || op == "dns.dhcp") {
+    std::string adapter;
+    if (!Shape(j, {"adapter"}, why) || !Adapter(j, adapter, why)) return refused();
+    const auto servers = op == "dns.static" ? m_dns.readStatic(adapter) : m_dns.readDhcp(adapter);
+    return Reply(json{{"servers", servers ? json(*servers) : json(nullptr)}});
+  }
+  if (op == "dns.write") {
+    std::string adapter;
+    if (!Shape(j, {"adapter", "servers"}, why) || !Adapter(j, adapter, why)) return refused();
+    if (!j.at("servers").is_string() || !netd::ValidDnsServers(j.at("servers").get<std::string>())) {
+      why = "\"servers\" is not a list of at most " + std::to_string(netd::kMaxDnsServers) +
+            " comma-separated dotted IPv4 addresses";
+      return refused();
+    }
+    return dnsWrite(connection, adapter, j.at("servers").get<std::string>());
+  }
+  if (op == "release") {
+    if (!Shape(j, {}, why)) return refused();
+    return release(connection);
+  }
+  why = "unknown request";
+  return refused();
+}
+
+std::string NetdService::routeChange(std::uint64_t connection, const ForwardRow& row, bool add) {
+  // A change that takes back one of this connection's own is struck from the journal once made.
+  const auto mine = m_journal.pending(connection);
+  const auto earlier = std::find_if(mine.rbegin(), mine.rend(), [&](const NetdJournal::Entry& e) {
+    return add ? e.kind == NetdJournal::Kind::RouteRemoved && SameDestination(e.row, row)
+               : e.kind == NetdJournal::Kind::RouteAdded && SameRoute(e.row, row);
+  });
+  std::uint64_t ahead = 0;
+  if (earlier == mine.rend()) {
+    NetdJournal::Entry e;
+    e.connection = connection;
+    e.kind = add ? NetdJournal::Kind::RouteAdded : NetdJournal::Kind::RouteRemoved;
+    e.row = row;
+    ahead = m_journal.record(e);
+    if (!ahead) {
+      m_log.failure(who(connection) + ": writing the journal", m_journal.lastError());
+      return Reply(json{{"code", IpHelperError::kGenFailure}});
+    }
+  }
+  const std::uint32_t code = add ? m_ip.createForwardEntry(row) : m_ip.deleteForwardEntry(row);
+  const std::string what = std::string(add ? "adding" : "deleting") + " route " + ForwardRowText(row);
+  if (code == 0) {
+    m_log.write(who(connection) + ": " + what);
+    if (earlier != mine.rend()) m_journal.strike(earlier->id);
+  } else {
+    m_log.failure(who(connection) + ": " + what, IpHelperErrorText(code));
+    if (ahead) m_journal.strike(ahead);
+    // A route of ours that is gone already needs no undoing either.
+    if (!add && code == IpHelperError::kNotFound && earlier != mine.rend()) m_journal.strike(earlier->id);
+  }
+  return Reply(json{{"code", code}});
+}
+
+std::string NetdService::dnsWrite(std::uint64_t connection, const std::string& adapter, const std::string& servers) {
+  const auto mine = m_journal.pending(connection);
+  const auto earlier = std::find_if(mine.rbegin(), mine.rend(), [&](const NetdJournal::Entry& e) {
+    return e.kind == NetdJournal::Kind::DnsWritten && e.adapter == adapter;
+  });
+  const std::string before =
+      earlier != mine.rend() ? earlier->previous : m_dns.readStatic(adapter).value_or(std::string());
+  std::uint64_t ahead = 0;
+  if (servers != before) {
+    NetdJournal::Entry e;
+    e.connection = connection;
+    e.kind = NetdJournal::Kind::DnsWritten;
+    e.adapter = adapter;
+    e.previous = before;
+    e.written = servers;
+    ahead = m_journal.record(e);
+    if (!ahead) {
+      m_log.failure(who(connection) + ": writing the journal", m_journal.lastError());
+      return Reply(json{{"written", false}, {"why", "the helper cannot write its journal"}});
+    }
+  }
+  if (!m_dns.writeStatic(adapter, servers)) {
+    const std::string why = m_dns.lastError().empty() ? "refused (" + m_dns.backendName() + ")" : m_dns.lastError();
+    m_log.failure(who(connection) + ": writing the DNS servers \"" + servers + "\" of " + adapter, why);
+    if (ahead) m_journal.strike(ahead);
+    return Reply(json{{"written", false}, {"why", why}});
+  }
+  m_log.write(who(connection) + ": DNS servers of " + adapter + " set to \"" + servers + "\"");
+  if (earlier != mine.rend()) m_journal.strike(earlier->id);
+  return Reply(json{{"written", true}});
+}
+
+std::string NetdService::release(std::uint64_t connection) {
+  const auto mine = m_journal.pending(connection);
+  for (const auto& e : mine)
+    m_journal.strike(e.id);
+  m_log.write(who(connection) + ": released, " + std::to_string(mine.size()) + " change(s) kept");
+  return Reply(json{{"released", mine.size()}});
+}
+
+bool NetdService::undo(const NetdJournal::Entry& e) {
+  switch (e.kind) {
+    case NetdJournal::Kind::RouteAdded:
+    case NetdJournal::Kind::RouteRemoved: {
+      std::vector<ForwardRow> current;
+      if (const auto code = m_ip.getForwardTable(current)) {
+        m_log.failure("undoing route " + ForwardRowText(e.row) + ": reading the route table", IpHelperErrorText(code));
+        return false;
+      }
+      if (e.kind == NetdJournal::Kind::RouteAdded) {
+        const auto it =
+            std::find_if(current.begin(), current.end(), [&](const ForwardRow& c) { return SameRoute(c, e.row); });
+        if (it == current.end()) return true;
+        const auto code = m_ip.deleteForwardEntry(*it);
+        if (code != 0 && code != IpHelperError::kNotFound) {
+          m_log.failure("undoing: deleting route " + ForwardRowText(e.row), IpHelperErrorText(code));
+          return false;
+        }
+        m_log.write("undone: deleted route " + ForwardRowText(e.row));
+        return true;
+      }
+      if (std::any_of(current.begin(), current.end(), [&](const ForwardRow& c) { return SameDestination(c, e.row); }))
+        return true;
+      const auto code = m_ip.createForwardEntry(e.row);
+      if (code != 0 && code != IpHelperError::kAlreadyExists) {
+        m_log.failure("undoing: restoring route " + ForwardRowText(e.row), IpHelperErrorText(code));
+        return false;
+      }
+      m_log.write("undone: restored route " + ForwardRowText(e.row));
+      return true;
+    }
+    case NetdJournal::Kind::DnsWritten: {
+      const auto current = m_dns.readStatic(e.adapter);
+      if (!current || *current != e.written) return true;  // the adapter is gone, or somebody changed it since
+      if (!m_dns.writeStatic(e.adapter, e.previous)) {
+        m_log.failure("undoing: restoring the DNS servers of " + e.adapter,
+                      m_dns.lastError().empty() ? "refused (" + m_dns.backendName() + ")" : m_dns.lastError());
+        return false;
+      }
+      m_log.write("undone: DNS servers of " + e.adapter + " back to \"" + e.previous + "\"");
+      return true;
+    }
+  }
+  return true;
+}
+
+int NetdService::undoAll(std::uint64_t connection) {
+  const auto entries = m_journal.pending(connection);
+  int undone = 0;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (!undo(*it)) continue;  // stays for the next start
+    m_journal.strike(it->id);
+    ++undone;
+  }
+  return undone;
+}
+
+int NetdService::undoLeftovers() {
+  const int n = undoAll(0);
+  if (n) m_log.write("undid " + std::to_string(n) + " change(s) left by an earlier run");
+  return n;
+}
+
+void NetdService::close(std::uint64_t connection) {
+  const auto left = m_journal.pending(connection).size();
+  if (left) {
+    m_log.write(who(connection) + ": gone without releasing " + std::to_string(left) + " change(s); undoing them");
+    undoAll(connection);
+  } else {
+    m_log.write(who(connection) + ": gone");
+  }
+  m_peers.erase(connection);
+}
+
+}  // namespace varonel

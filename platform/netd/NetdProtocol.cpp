@@ -1,0 +1,245 @@
+#include "platform/netd/NetdProtocol.h"
+
+#include <initializer_list>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace varonel::netd {
+
+namespace {
+
+using nlohmann::json;
+
+// The object holds exactly these members (every one of them when all is true).
+bool Members(const json& j, std::initializer_list<const char*> names, bool all, std::string& why) {
+  if (!j.is_object()) {
+    why = "not an object";
+    return false;
+  }
+  for (const auto& [key, value] : j.items()) {
+    bool known = false;
+    for (const char* n : names)
+      known = known || key == n;
+    if (!known) {
+      why = "unexpected member \"" + key + "\"";
+      return false;
+    }
+  }
+  if (all) {
+    for (const char* n : names) {
+      if (!j.contains(n)) {
+        why = std::string("member \"") + n + "\" missing";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Number(const json& j, const char* name, std::uint32_t& out, std::string& why) {
+  if (!j.contains(name)) return true;  // the default stays
+  const json& v = j.at(name);
+  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    why = std::string("\"") + name + "\" is not a whole number from 0 to 4294967295";
+    return false;
+  }
+  out = static_cast<std::uint32_t>(v.get<std::uint64_t>());
+  return true;
+}
+
+bool Address(const json& j, const char* name, std::uint32_t& out, std::string& why) {
+  const json& v = j.at(name);
+  if (!v.is_string()) {
+    why = std::string("\"") + name + "\" is not a text";
+    return false;
+  }
+  const auto parsed = ParseIpv4(v.get<std::string>());
+  if (!parsed) {
+    why = std::string("\"") + name + "\" is not a dotted IPv4 address: \"" + v.get<std::string>().substr(0, 40) + "\"";
+    return false;
+  }
+  out = *parsed;
+  return true;
+}
+
+bool Text(const json& j, const char* name, std::string& out, std::string& why) {
+  const json& v = j.at(name);
+  if (!v.is_string()) {
+    why = std::string("\"") + name + "\" is not a text";
+    return false;
+  }
+  out = v.get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+json RowJson(const ForwardRow& r) {
+  return json{{"destination", FormatIpv4(r.destination)},
+              {"mask", FormatIpv4(r.mask)},
+              {"policy", r.policy},
+              {"nextHop", FormatIpv4(r.nextHop)},
+              {"ifIndex", r.ifIndex},
+              {"type", r.type},
+              {"protocol", r.protocol},
+              {"age", r.age},
+              {"nextHopAs", r.nextHopAs},
+              {"metric1", r.metric1},
+              {"metric2", r.metric2},
+              {"metric3", r.metric3},
+              {"metric4", r.metric4},
+              {"metric5", r.metric5}};
+}
+
+json NeighbourJson(const NeighbourRow& r) {
+  return json{{"ifIndex", r.ifIndex}, {"address", FormatIpv4(r.address)}, {"hardwareAddress", r.hardwareAddress}};
+}
+
+json AddressJson(const AddressRow& r) {
+  return json{{"address", FormatIpv4(r.address)}, {"ifIndex", r.ifIndex}, {"mask", FormatIpv4(r.mask)}};
+}
+
+json AdapterJson(const AdapterInfo& a) {
+  return json{{"name", a.name},           {"description", a.description},
+              {"index", a.index},         {"hardwareAddress", a.hardwareAddress},
+              {"ipAddress", a.ipAddress}, {"ipMask", a.ipMask},
+              {"gateway", a.gateway},     {"dhcpEnabled", a.dhcpEnabled}};
+}
+
+bool ReadRow(const json& j, ForwardRow& out, std::string& why) {
+  ForwardRow r;
+  std::string w;
+  // Required: the three addresses; the numbers keep their defaults when left out.
+  if (!Members(j,
+               {"destination", "mask", "policy", "nextHop", "ifIndex", "type", "protocol", "age", "nextHopAs",
+                "metric1", "metric2", "metric3", "metric4", "metric5"},
+               false, w)) {
+    why = "row: " + w;
+    return false;
+  }
+  for (const char* required : {"destination", "mask", "nextHop"}) {
+    if (!j.contains(required)) {
+      why = std::string("row: member \"") + required + "\" missing";
+      return false;
+    }
+  }
+  if (!Address(j, "destination", r.destination, w) || !Address(j, "mask", r.mask, w) ||
+      !Address(j, "nextHop", r.nextHop, w) || !Number(j, "policy", r.policy, w) ||
+      !Number(j, "ifIndex", r.ifIndex, w) || !Number(j, "type", r.type, w) || !Number(j, "protocol", r.protocol, w) ||
+      !Number(j, "age", r.age, w) || !Number(j, "nextHopAs", r.nextHopAs, w) || !Number(j, "metric1", r.metric1, w) ||
+      !Number(j, "metric2", r.metric2, w) || !Number(j, "metric3", r.metric3, w) ||
+      !Number(j, "metric4", r.metric4, w) || !Number(j, "metric5", r.metric5, w)) {
+    why = "row: " + w;
+    return false;
+  }
+  if (!MaskPrefixLength(r.mask)) {
+    why = "row: mask \"" + FormatIpv4(r.mask) + "\" is not a contiguous mask";
+    return false;
+  }
+  if ((r.destination & ~r.mask) != 0) {
+    why = "row: destination " + FormatIpv4(r.destination) + " has bits outside its mask " + FormatIpv4(r.mask);
+    return false;
+  }
+  out = r;
+  return true;
+}
+
+bool ReadNeighbour(const json& j, NeighbourRow& out, std::string& why) {
+  NeighbourRow r;
+  if (!Members(j, {"ifIndex", "address", "hardwareAddress"}, true, why) || !Number(j, "ifIndex", r.ifIndex, why) ||
+      !Address(j, "address", r.address, why) || !Text(j, "hardwareAddress", r.hardwareAddress, why)) {
+    return false;
+  }
+  out = r;
+  return true;
+}
+
+bool ReadAddress(const json& j, AddressRow& out, std::string& why) {
+  AddressRow r;
+  if (!Members(j, {"address", "ifIndex", "mask"}, true, why) || !Address(j, "address", r.address, why) ||
+      !Number(j, "ifIndex", r.ifIndex, why) || !Address(j, "mask", r.mask, why)) {
+    return false;
+  }
+  out = r;
+  return true;
+}
+
+bool ReadAdapter(const json& j, AdapterInfo& out, std::string& why) {
+  AdapterInfo a;
+  if (!Members(j, {"name", "description", "index", "hardwareAddress", "ipAddress", "ipMask", "gateway", "dhcpEnabled"},
+               true, why) ||
+      !Text(j, "name", a.name, why) || !Text(j, "description", a.description, why) ||
+      !Number(j, "index", a.index, why) || !Text(j, "hardwareAddress", a.hardwareAddress, why) ||
+      !Text(j, "ipAddress", a.ipAddress, why) || !Text(j, "ipMask", a.ipMask, why) ||
+      !Text(j, "gateway", a.gateway, why)) {
+    return false;
+  }
+  if (!j.at("dhcpEnabled").is_boolean()) {
+    why = "\"dhcpEnabled\" is not true or false";
+    return false;
+  }
+  a.dhcpEnabled = j.at("dhcpEnabled").get<bool>();
+  out = a;
+  return true;
+}
+
+bool ValidInterfaceName(const std::string& name) {
+  if (name.empty() || name.size() > 15 || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c <= ' ' || c >= 0x7F || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+bool ValidDnsServers(const std::string& servers) {
+  if (servers.empty()) return true;
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t comma = servers.find(',', pos);
+    const std::string one = servers.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    if (!ParseIpv4(one) || ++count > kMaxDnsServers) return false;
+    if (comma == std::string::npos) return true;
+    pos = comma + 1;
+  }
+}
+
+void LineBuffer::feed(const char* data, std::size_t size) {
+  m_buffer.append(data, size);
+}
+
+LineBuffer::Next LineBuffer::next(std::string& line) {
+  while (true) {
+    const std::size_t pos = m_buffer.find('\n', m_scanned);
+    if (pos == std::string::npos) {
+      if (m_skipping) {
+        m_buffer.clear();
+        m_scanned = 0;
+        return Next::None;
+      }
+      if (m_buffer.size() > m_max) {
+        m_buffer.clear();
+        m_scanned = 0;
+        m_skipping = true;
+        return Next::Oversized;
+      }
+      m_scanned = m_buffer.size();
+      return Next::None;
+    }
+    m_scanned = 0;
+    if (m_skipping) {
+      m_buffer.erase(0, pos + 1);
+      m_skipping = false;
+      continue;
+    }
+    if (pos > m_max) {
+      m_buffer.erase(0, pos + 1);
+      return Next::Oversized;
+    }
+    line.assign(m_buffer, 0, pos);
+    m_buffer.erase(0, pos + 1);
+    return Next::Line;
+  }
+}
+
+}  // namespace varonel::netd

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "platform/IpHelper.h"
+
+namespace varonel {
+
+// The conversation between the client and the network helper dravik-netd: one JSON object per line each way, a
+// reply for every request, in order.
+//
+//   {"op":"hello"}                                   -> {"code":0,"dns":"<DNS backend>"}
+//   {"op":"routes"} / "neighbours" / "addresses"     -> {"code":0,"rows":[...]}
+//   {"op":"adapters"}                                -> {"code":0,"adapters":[...]}
+//   {"op":"route.add","row":{...}} / "route.delete"  -> {"code":N}          (an IpHelperError code or 0)
+//   {"op":"dns.static","adapter":"eth0"} / dns.dhcp  -> {"servers":"a,b"} or {"servers":null}
+//   {"op":"dns.write","adapter":"eth0","servers":""} -> {"written":true} or {"written":false,"why":"..."}
+//   {"op":"release"}                                 -> {"released":N}       (the changes kept, not undone)
+//
+// A request the helper does not accept gets {"error":"..."} and changes nothing.
+namespace netd {
+
+inline constexpr const char* kDefaultSocket = "/run/dravik/netd.sock";
+inline constexpr const char* kDefaultGroup = "dravik";
+// Longer request lines are refused unread; a reply may carry a whole forward table.
+inline constexpr std::size_t kMaxRequestBytes = 8192;
+inline constexpr std::size_t kMaxReplyBytes = 64u << 20;
+inline constexpr std::size_t kMaxDnsServers = 8;
+
+nlohmann::json RowJson(const ForwardRow& row);
+nlohmann::json NeighbourJson(const NeighbourRow& row);
+nlohmann::json AddressJson(const AddressRow& row);
+nlohmann::json AdapterJson(const AdapterInfo& adapter);
+
+// Each reader takes exactly the members its writer makes, of the same types; on anything else it returns false
+// with why set ("row: mask \"255.0.255.0\" is not a contiguous mask").
+bool ReadRow(const nlohmann::json& j, ForwardRow& out, std::string& why);
+bool ReadNeighbour(const nlohmann::json& j, NeighbourRow& out, std::string& why);
+bool ReadAddress(const nlohmann::json& j, AddressRow& out, std::string& why);
+bool ReadAdapter(const nlohmann::json& j, AdapterInfo& out, std::string& why);
+
+// A name the kernel would take for a network interface: 1-15 bytes, no '/', ':', blank or control character,
+// neither "." nor "..".
+bool ValidInterfaceName(const std::string& name);
+// Comma-separated dotted IPv4 addresses, at most kMaxDnsServers, or empty.
+bool ValidDnsServers(const std::string& servers);
+
+// Splits a byte stream into lines. A line longer than the limit is reported once as oversized and its bytes are
+// dropped up to the next newline, so the stream stays in step.
+class LineBuffer {
+ public:
+  explicit LineBuffer(std::size_t maxLine) : m_max(maxLine) {}
+  void feed(const char* data, std::size_t size);
+  enum class Next { None, Line, Oversized };
+  Next next(std::string& line);
+
+ private:
+  std::size_t m_max;
+  std::string m_buffer;
+  std::size_t m_scanned = 0;  // bytes of m_buffer known to hold no newline
+  bool m_skipping = false;    // inside an oversized line
+};
+
+}  // namespace netd
+}  // namespace varonel
