@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
     if (::poll(&p, 1, 100) <= 0) continue;
     char buf[4096];
     ssize_t n = ::read(fd, buf, sizeof buf);
+    // A writer that opened but has not written yet: nothing to read, and nothing to reopen.
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) {  // the writer left: open afresh, as xl2tpd does
       ::close(fd);
       fd = ::open(control.c_str(), O_RDONLY | O_NONBLOCK);
