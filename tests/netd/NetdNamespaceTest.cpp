@@ -15,38 +15,16 @@
 #include <thread>
 
 #include "platform/netd/NetdBackends.h"
-#include "tests/netcfg/TempDir.h"
-#include "tests/support/TestNamespace.h"
+#include "tests/netd/NetdHelperProcess.h"
 
 namespace varonel {
 namespace {
 
-constexpr gid_t kGroup = 54321;  // a group no account on the machine has: the helper takes it by number
-constexpr uid_t kNobody = 65534;
+using test::BecomeNobody;
+using test::FileText;
+using test::Waits;
+
 constexpr const char* kHost = "198.51.100.9 via 192.168.77.1 dev veth0 proto static";
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool Waits(const std::function<bool()>& done, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// Becomes the unprivileged user, in the helper's group or in no group at all. "" when it worked.
-std::string BecomeNobody(bool inGroup) {
-  const gid_t groups[] = {kGroup};
-  if (::setgroups(inGroup ? 1 : 0, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-    return "cannot drop privileges\n";
-  }
-  return "";
-}
 
 // Adds the host route 198.51.100.9/32 via the namespace's gateway and writes the DNS servers of veth0 through the
 // helper; the result of each step, one per line.
@@ -62,71 +40,17 @@ std::string AddRouteAndDns(IpHelper& ip, InterfaceDns& dns) {
   return text;
 }
 
-// dravik-netd inside the namespace, with its socket, journal and resolv.conf in a folder of the test's own.
-struct Helper {
-  std::string dir;
-  std::string socket;
-  pid_t pid = -1;
-
-  // activated: the listening socket is made here and handed over the way systemd does (LISTEN_FDS).
-  bool start(const std::string& ns, bool activated = false) {
-    socket = dir + "/netd.sock";
-    ::unlink(socket.c_str());  // a killed helper's socket is no sign of the new one
-    pid = ::fork();
-    if (pid == 0) {
-      if (activated) {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
-        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 4) != 0 ||
-            ::dup2(s, 3) != 3 || ::chmod(socket.c_str(), 0666) != 0) {
-          ::_exit(125);
-        }
-        ::setenv("LISTEN_FDS", "1", 1);
-        ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
-      }
-      const int log = ::open((dir + "/netd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      ::dup2(log, 1);
-      ::dup2(log, 2);
-      const int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY);
-      if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) ::_exit(126);
-      ::setenv("DRAVIK_DNS_BACKEND", "resolvconf", 1);
-      ::setenv("DRAVIK_RESOLV_CONF", (dir + "/resolv.conf").c_str(), 1);
-      ::execl(NETD_PROGRAM, NETD_PROGRAM, "--socket", activated ? "/nonexistent/netd.sock" : socket.c_str(), "--group",
-              std::to_string(kGroup).c_str(), "--state", dir.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return Waits(
-        [&] {
-          struct stat st {};
-          return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-        },
-        5000);
-  }
-  void stop(int sig) {
-    if (pid <= 0) return;
-    ::kill(pid, sig);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~Helper() { stop(SIGTERM); }
-};
-
 struct NetdNamespaceTest : ::testing::Test {
   void SetUp() override {
     if (!test::IsRoot()) GTEST_SKIP() << "needs root to create a network namespace and to run the helper";
     ASSERT_TRUE(ns.ok()) << "could not set up namespace " << ns.name();
-    ::chmod(dir.path.c_str(), 0755);  // the unprivileged client reaches the socket inside
-    std::ofstream(dir.path + "/resolv.conf") << "nameserver 192.168.77.1\n";
-    helper.dir = dir.path;
     ASSERT_TRUE(helper.start(ns.name())) << FileText(dir.path + "/netd.log");
   }
   std::string resolvConf() const { return FileText(dir.path + "/resolv.conf"); }
 
   test::TestNamespace ns;
   test::TempDir dir;
-  Helper helper;
+  test::NetdHelperProcess helper{dir.path};
 };
 
 TEST_F(NetdNamespaceTest, AnUnprivilegedMemberOfTheGroupChangesRoutesAndDnsInTheNamespace) {
