@@ -25,6 +25,10 @@ int RunNetworkCommand(const FrontOptions& options, const std::vector<std::string
     return 2;
   }
   NetworkBackends backends = MakeNetworkBackends(options);
+  if (!backends.problem.empty()) {
+    err << "dravik-cli: " << backends.problem << "\n";
+    return 1;
+  }
   IpHelperBackends& b = backends.net;
   if (cmd == "show-routes") {
     std::vector<ForwardRow> rows;

@@ -29,6 +29,9 @@ namespace varonel {
 namespace {
 
 constexpr int kListenFdsStart = 3;  // the first descriptor systemd hands over
+// More clients than one desktop ever runs; beyond it a connection is turned away so that no member of the group can
+// use up the helper's descriptors.
+constexpr std::size_t kMaxClients = 64;
 
 struct Client {
   int fd = -1;
@@ -175,6 +178,12 @@ int ServeNetd(int listenFd, NetdService& service, std::optional<gid_t> group, co
       allowed = cred.gid == *group;
       for (gid_t g : PeerGroups(fd))
         allowed = allowed || g == *group;
+    }
+    if (allowed && clients.size() >= kMaxClients) {
+      log.write("refused a connection from " + peer + ": " + std::to_string(kMaxClients) + " clients are connected");
+      SendAll(fd, nlohmann::json{{"error", "refused: too many clients"}}.dump() + "\n");
+      ::close(fd);
+      return;
     }
     if (!allowed) {
       log.write("refused a connection from " + peer + ": not root and not in the group " + groupName);

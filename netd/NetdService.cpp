@@ -11,6 +11,14 @@ namespace {
 
 using nlohmann::json;
 
+// A text from a request, fit for one log line: control characters replaced, and nothing past the first max bytes.
+std::string Printable(const std::string& text, std::size_t max) {
+  std::string out;
+  for (char c : text.substr(0, max))
+    out += static_cast<unsigned char>(c) < ' ' || c == 0x7F ? '?' : c;
+  return out;
+}
+
 std::string Reply(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -33,7 +41,7 @@ bool Shape(const json& j, std::initializer_list<const char*> members, std::strin
     const bool known =
         key == "op" || std::any_of(members.begin(), members.end(), [&](const char* m) { return key == m; });
     if (!known) {
-      why = "unexpected member \"" + key + "\"";
+      why = "unexpected member \"" + key.substr(0, 40) + "\"";
       return false;
     }
   }
@@ -100,8 +108,8 @@ std::string NetdService::handle(std::uint64_t connection, const std::string& lin
   const std::string op = j.at("op").get<std::string>();
   std::string why;
   auto refused = [&]() {
-    m_log.write(who(connection) + ": refused " + op.substr(0, 40) + ": " + why);
-    return Refuse(op + ": " + why);
+    m_log.write(who(connection) + ": refused " + Printable(op, 40) + ": " + Printable(why, 200));
+    return Refuse(op.substr(0, 40) + ": " + why);
   };
   if (op == "hello") {
     if (!Shape(j, {}, why)) return refused();

@@ -21,7 +21,7 @@ bool Members(const json& j, std::initializer_list<const char*> names, bool all, 
     for (const char* n : names)
       known = known || key == n;
     if (!known) {
-      why = "unexpected member \"" + key + "\"";
+      why = "unexpected member \"" + key.substr(0, 40) + "\"";
       return false;
     }
   }

@@ -65,6 +65,7 @@ TEST_F(NetdServiceTest, ABadRequestGetsAnErrorAndChangesNothing) {
       {R"([{"op":"route.add"}])", R"({"error":"not a JSON object with an \"op\""})"},
       {R"({"op":7})", R"({"error":"not a JSON object with an \"op\""})"},
       {R"({"op":"route.flush"})", R"({"error":"route.flush: unknown request"})"},
+      {R"({"op":"x\ny"})", R"({"error":"x\ny: unknown request"})"},
       {R"({"op":"routes","all":true})", R"({"error":"routes: unexpected member \"all\""})"},
       {R"({"op":"route.add"})", R"({"error":"route.add: member \"row\" missing"})"},
       {R"({"op":"route.add","row":"10.1.0.0/16"})", R"({"error":"route.add: row: not an object"})"},
