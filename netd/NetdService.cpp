@@ -173,8 +173,7 @@ std::string NetdService::routeChange(std::uint64_t connection, const ForwardRow&
   // A change that takes back one of this connection's own is struck from the journal once made.
   const auto mine = m_journal.pending(connection);
   const auto earlier = std::find_if(mine.rbegin(), mine.rend(), [&](const NetdJournal::Entry& e) {
-    return add ? e.kind == NetdJournal::Kind::RouteRemoved && SameDestination(e.row, row)
-               : e.kind == NetdJournal::Kind::RouteAdded && SameRoute(e.row, row);
+    return e.kind == (add ? NetdJournal::Kind::RouteRemoved : NetdJournal::Kind::RouteAdded) && SameRoute(e.row, row);
   });
   std::uint64_t ahead = 0;
   if (earlier == mine.rend()) {
