@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "client/core/Constants.h"
 #include "client/core/Services.h"
 #include "client/purchase/PayLibrary.h"
 
 namespace varonel {
 
-// The payment library's application key and number at the payment provider.
-inline constexpr const char* kPaymentAppKey = "4k52RRTW";
+// The payment library's application number at the payment provider (its key is kPaymentAppKey).
 inline constexpr std::int64_t kPaymentAppNumber = 3602112;
 
 // The purchase state of the process, kept across openings of the purchase window, and the payment library's life:

@@ -18,6 +18,7 @@
 #include "client/ui/MainWindowQt.h"
 #include "client/ui/PageDialog.h"
 #include "client/ui/PasswordDialog.h"
+#include "client/ui/PurchaseDialog.h"
 #include "client/ui/RegistrationDialog.h"
 #include "client/ui/SettingsDialog.h"
 #include "client/ui/UpdatePromptDialog.h"
@@ -96,6 +97,16 @@ bool QtFront::start() {
     GameSelection logic(*m_runtime->services, m_runtime->main->view);
     GameSelectionDialog dialog(logic, m_mainQt.get());
     dialog.exec();
+    m_mainQt->render();
+  };
+  r.enablePayment();
+  r.actions->windows.showPurchase = [this] {
+    ShowPurchaseDialog(*m_runtime->services, *m_runtime->purchase,
+                       {[this] {
+                          if (m_runtime->supervision) m_runtime->supervision->StartAccountRefresh();
+                        },
+                        [this](PageWindow p) { showPage(p); }},
+                       m_mainQt.get());
     m_mainQt->render();
   };
   r.actions->windows.showSettings = [this] {

@@ -55,6 +55,14 @@ void ClientRuntime::installHooks() {
     InstallSwitchingHooks(*main, *vpn, *switcher, smart.get());
   }
   InstallSupervisionHooks(*main, vpn.get(), *supervision);
+  // The windows that help an account that may not connect: the real-name page, and for time used up the web
+  // recharge page or the package purchase, as "充值续费" chooses.
+  if (vpn) {
+    vpn->hooks.showRealNameWindow = [this] {
+      if (actions->windows.showPage) actions->windows.showPage(PageWindow::RealName);
+    };
+    vpn->hooks.showRechargeWindow = [this] { actions->buybtnClick(); };
+  }
   // `webtime`, once after each show: the game page is reloaded once unless it proved that it loaded.
   main->hooks.webtimeTick = [this] {
     main->webtime().setEnabled(false);
@@ -66,6 +74,13 @@ HotKeyActions ClientRuntime::hotKeys() {
   if (!switcher) return {};
   return {[this](const std::string& key) { return switcher->RegisterSwitchHotKey(key); },
           [this] { switcher->UnregisterSwitchHotKey(); }};
+}
+
+void ClientRuntime::enablePayment(PurchaseState::Loader loader) {
+  purchase = loader ? std::make_unique<PurchaseState>(*services, std::move(loader))
+                    : std::make_unique<PurchaseState>(*services);
+  main->hooks.initPayment = [this] { purchase->SetUpLibrary(); };
+  main->hooks.uninitPayment = [this] { purchase->ReleaseLibrary(); };
 }
 
 bool ClientRuntime::start() {

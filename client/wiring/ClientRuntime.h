@@ -16,6 +16,7 @@
 #include "client/netcfg/Netcfg.h"
 #include "client/pages/GamePageCheck.h"
 #include "client/pages/MainActions.h"
+#include "client/purchase/PurchaseState.h"
 #include "client/supervision/Supervision.h"
 #include "client/vpn/ConnectionController.h"
 #include "client/wiring/Backends.h"
@@ -62,8 +63,14 @@ class ClientRuntime {
   std::unique_ptr<Supervision> supervision;   // status reports, account checks, exit address, version reminder
   std::unique_ptr<MainActions> actions;       // the menus and account and game buttons (the front fills the windows)
   GamePageCheck gamePage;                     // the game page's proof that it loaded
-  std::unique_ptr<SmartChoice> smart;         // "智能选线"; null without a dialer
-  std::unique_ptr<LineSwitcher> switcher;     // automatic and hot-key line changes; null without a dialer
+  // The purchase state and the payment library's life; null until a front enables payment.
+  std::unique_ptr<PurchaseState> purchase;
+
+  // The payment library is set up when the main window shows and released when it closes (the desktop; the console
+  // sets it up for a purchase only). loader: where the library comes from; empty for the client's own folder.
+  void enablePayment(PurchaseState::Loader loader = {});
+  std::unique_ptr<SmartChoice> smart;      // "智能选线"; null without a dialer
+  std::unique_ptr<LineSwitcher> switcher;  // automatic and hot-key line changes; null without a dialer
 
   // The hot key's register and release for the settings (nothing without a dialer).
   HotKeyActions hotKeys();
