@@ -15,6 +15,7 @@ PACKAGES=(
   libnl-route-3-dev iproute2
   libqrencode-dev libzbar-dev locales
   libxcb1-dev
+  fping xvfb
   fonts-noto-cjk
 )
 
