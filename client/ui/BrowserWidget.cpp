@@ -1,5 +1,6 @@
 #include "client/ui/BrowserWidget.h"
 
+#include <qtwebenginecoreglobal.h>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
@@ -103,7 +104,9 @@ void BrowserWidget::readElementValue(const std::string& id, std::function<void(s
 
 std::string BrowserWidget::engineVersion() {
   if (webEngineDisabled()) return {};
-  return QTWEBENGINECORE_VERSION_STR;
+  // The Chromium the pages run in (90 and up), not the toolkit's own version: the service picks its game page by
+  // the browser's major version.
+  return qWebEngineChromiumVersion();
 }
 
 }  // namespace varonel

@@ -27,7 +27,7 @@ class BrowserWidget : public QWidget {
   // Reads the value of the element with that id from the page; the answer comes later, nothing when it could not
   // be read.
   void readElementValue(const std::string& id, std::function<void(std::optional<std::string>)> answer);
-  // The version of the web engine, "" without one.
+  // The version of the browser the web engine carries (Chromium's), "" without one.
   static std::string engineVersion();
   // The one web engine profile of every page the client shows.
   static QWebEngineProfile* profile();

@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 #include <cstdlib>
 
+#include "client/core/Environment.h"
 #include "client/ui/BrowserWidget.h"
 #include "client/ui/GameSelectionDialog.h"
 #include "devservice/DevService.h"
@@ -74,6 +75,13 @@ TEST(GameSelectionWeb, FollowingAGameLinkSetsTheLabelsOnceAndCloses) {
   EXPECT_EQ(h.ctx.game.id, "101");
   // The address change and the finished load of the same choice give one message.
   EXPECT_EQ(h.prompts.texts(), std::vector<std::string>{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
+}
+
+// The service picks the game page by the browser's major version: the engine reports Chromium's, 12 or more, so
+// the newer page is shown and no emulation value is written.
+TEST(GameSelectionWeb, TheEngineReportsABrowserOfTwelveOrMore) {
+  WebApp();
+  EXPECT_GE(MajorVersion(BrowserWidget::engineVersion()), 12) << BrowserWidget::engineVersion();
 }
 
 }  // namespace
