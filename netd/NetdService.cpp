@@ -37,7 +37,8 @@ bool SameDestination(const ForwardRow& a, const ForwardRow& b) {
 
 // The request holds "op" and exactly the named members.
 bool Shape(const json& j, std::initializer_list<const char*> members, std::string& why) {
-  for (const auto& [key, value] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();
     const bool known =
         key == "op" || std::any_of(members.begin(), members.end(), [&](const char* m) { return key == m; });
     if (!known) {
