@@ -59,12 +59,12 @@ std::string DesktopLogPath(const FrontOptions& options) {
   return (slash == std::string::npos ? std::string(".") : userFile.substr(0, slash)) + "/dravik.log";
 }
 
-NetworkBackends MakeNetworkBackends(const FrontOptions& options) {
+NetworkBackends MakeNetworkBackends(const FrontOptions& options, Log& log) {
   NetworkBackends n;
   const bool sim = isSim(options);
   // Not root: the privileged calls go to the network helper, which journals and undoes them itself.
   if (const std::string netd = ChooseNetdSocket(options.netd, sim); !netd.empty()) {
-    n.net = MakeNetdIpHelperBackends(netd, n.problem);
+    n.net = MakeNetdIpHelperBackends(netd, n.problem, log);
     return n;
   }
   n.net = MakeIpHelperBackends(sim, options.stateDir);
@@ -89,8 +89,7 @@ Backends MakeBackends(const FrontOptions& options, EventLoop& loop, Log& log) {
     b.shell = std::make_unique<LinuxShell>();
   }
   b.http = std::make_unique<CurlHttpClient>(CodePage(options.codePage));
-  b.network = MakeNetworkBackends(options);
-  if (!b.network.problem.empty()) log.write(b.network.problem);
+  b.network = MakeNetworkBackends(options, log);
   b.pinger = CreatePinger(sim ? "sim" : "linux", options.simNetwork);
 
   RasOptions rasOptions;

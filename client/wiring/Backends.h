@@ -56,8 +56,9 @@ struct Backends {
 // log receives what the backends carry on after.
 Backends MakeBackends(const FrontOptions& options, EventLoop& loop, Log& log = DefaultLog());
 
-// The network backends alone, for the commands that read or restore the machine's network.
-NetworkBackends MakeNetworkBackends(const FrontOptions& options);
+// The network backends alone, for the commands that read or restore the machine's network. log receives, once each
+// time, why the network helper cannot be reached.
+NetworkBackends MakeNetworkBackends(const FrontOptions& options, Log& log = DefaultLog());
 
 // Where the desktop front writes its log: beside the user's settings.
 std::string DesktopLogPath(const FrontOptions& options);
