@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -148,6 +149,39 @@ TEST_F(NetdNamespaceTest, AUserOutsideTheGroupIsRefused) {
             NetdConnection::RefusedText(socket, "refused: uid 65534 is not in the group 54321") + "\nadd 5\n");
   EXPECT_EQ(ns.routes(), test::TestNamespace::kOriginalLanRoutes);
   EXPECT_NE(FileText(dir.path + "/netd.log").find("refused a connection from uid 65534 pid "), std::string::npos);
+}
+
+TEST_F(NetdNamespaceTest, MalformedAndOversizedRequestsOnTheSocketAreRefusedAndTheNextOneServed) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", helper.socket.c_str());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string requests = std::string(100000, 'x') + "\n" +
+                               R"({"op":"route.add","row":{"destination":"198.51.100.9","mask":"255.255.255.255",)"
+                               R"("nextHop":"192.168.77.1; ip route flush all","ifIndex":2,"type":4}})"
+                               "\n"
+                               R"({"op":"dns.static","adapter":"veth0"})"
+                               "\n";
+  ASSERT_EQ(::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
+  std::string said;
+  char buf[4096];
+  ssize_t n = 0;
+  while (std::count(said.begin(), said.end(), '\n') < 4 && (n = ::read(fd, buf, sizeof buf)) > 0)
+    said.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  EXPECT_EQ(
+      said,
+      "{\"code\":0,\"dns\":\"resolv.conf " + dir.path +
+          "/resolv.conf\"}\n"
+          R"({"error":"request longer than 8192 bytes"})"
+          "\n"
+          R"({"error":"route.add: row: \"nextHop\" is not a dotted IPv4 address: \"192.168.77.1; ip route flush all\""})"
+          "\n"
+          R"({"servers":""})"
+          "\n");
+  EXPECT_EQ(ns.routes(), test::TestNamespace::kOriginalLanRoutes);
+  EXPECT_EQ(resolvConf(), "nameserver 192.168.77.1\n");
 }
 
 TEST_F(NetdNamespaceTest, AHelperRestartUndoesWhatItsJournalHolds) {

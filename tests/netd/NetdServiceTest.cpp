@@ -236,6 +236,24 @@ TEST_F(NetdServiceTest, AChangeTheSystemRefusedIsNotJournalled) {
   EXPECT_EQ(journal->pending().size(), 1u);
 }
 
+TEST(NetdJournalTest, NoChangeIsMadeThatCannotBeJournalled) {
+  SimIpHelper ip;
+  SimIpHelper::DeclareHomeNetwork(ip);
+  SimInterfaceDns dns;
+  dns.declare("eth0", {"", "192.168.1.1"});
+  MemoryLog log;
+  NetdJournal journal("/dev/null/netd-journal");
+  NetdService service(ip, dns, journal, log);
+  const auto c = service.open("uid 1000 pid 42");
+  EXPECT_EQ(service.handle(c, R"({"op":"route.add","row":)" + kRoute + "}"), R"({"code":31})");
+  EXPECT_EQ(service.handle(c, R"({"op":"dns.write","adapter":"eth0","servers":"10.8.0.1"})"),
+            R"({"why":"the helper cannot write its journal","written":false})");
+  EXPECT_EQ(ip.createCalls(), 0);
+  EXPECT_EQ(dns.writeCount(), 0);
+  EXPECT_EQ(log.lines().back(),
+            "client 1 (uid 1000 pid 42): writing the journal: /dev/null/netd-journal: Not a directory");
+}
+
 TEST(NetdJournalTest, ATornLastLineIsIgnored) {
   test::TempDir dir;
   NetdJournal::Entry e;
