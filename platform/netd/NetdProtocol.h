@@ -35,8 +35,10 @@ nlohmann::json NeighbourJson(const NeighbourRow& row);
 nlohmann::json AddressJson(const AddressRow& row);
 nlohmann::json AdapterJson(const AdapterInfo& adapter);
 
-// Each reader takes exactly the members its writer makes, of the same types; on anything else it returns false
-// with why set ("row: mask \"255.0.255.0\" is not a contiguous mask").
+// Each reader takes only the members its writer makes, of the same types; on anything else it returns false with
+// why set ("row: mask \"255.0.255.0\" is not a contiguous mask"). A row needs its three addresses (a contiguous
+// mask, no destination bits outside it); its numbers keep their defaults when left out. The other records need
+// every member.
 bool ReadRow(const nlohmann::json& j, ForwardRow& out, std::string& why);
 bool ReadNeighbour(const nlohmann::json& j, NeighbourRow& out, std::string& why);
 bool ReadAddress(const nlohmann::json& j, AddressRow& out, std::string& why);
