@@ -145,6 +145,7 @@ int RunAccountCommand(const FrontOptions& options, const std::vector<std::string
   }
   for (const auto& p : s.runtime->registryProblems())
     err << "dravik-cli: " << p << "\n";
+  if (!s.runtime->networkProblem().empty()) err << "dravik-cli: " << s.runtime->networkProblem() << "\n";
   LineReader lines(input);
   const bool tty = ::isatty(input) == 1;
   return a.command == "register" ? registerAccount(f, a, lines, tty, out, err) : changePassword(f, a, lines, tty, err);

@@ -234,6 +234,7 @@ int RunClientCommand(const FrontOptions& options, const std::vector<std::string>
   }
   for (const auto& p : s.runtime->registryProblems())
     err << "dravik-cli: " << p << "\n";
+  if (!s.runtime->networkProblem().empty()) err << "dravik-cli: " << s.runtime->networkProblem() << "\n";
   f.watchSignals();
   s.acceptUpdate = a.acceptUpdate;
   if (!s.start(a.user, password, a.remember)) return 1;

@@ -131,6 +131,7 @@ int RunPurchaseCommand(const FrontOptions& options, const std::vector<std::strin
   }
   for (const auto& p : s.runtime->registryProblems())
     err << "dravik-cli: " << p << "\n";
+  if (!s.runtime->networkProblem().empty()) err << "dravik-cli: " << s.runtime->networkProblem() << "\n";
   f.watchSignals();
   if (!s.start(a.user, password)) return 1;
   f.loop.pumpFor(150);  // the main window's show sequence

@@ -44,6 +44,10 @@ QtFront::QtFront(const FrontOptions& options, std::string& error) : m_log(Deskto
   m_loop.setTimeScale(options.timeScale);
   m_runtime = makeRuntime(options);
   error = m_runtime->error();
+  if (!m_runtime->networkProblem().empty()) {
+    std::cerr << "dravik: " << m_runtime->networkProblem() << "\n";
+    m_log.write(m_runtime->networkProblem());
+  }
   for (const auto& p : m_runtime->registryProblems()) {
     std::cerr << "dravik: " << p << "\n";
     m_log.write(p);
@@ -130,6 +134,8 @@ bool QtFront::start() {
     };
   }
   if (!r.start()) return false;
+  // Without the network helper nothing can connect: the status line says why, once, instead of each failed call.
+  if (!r.networkProblem().empty()) r.main->view.statuslabel.text = r.networkProblem();
   m_mainQt->render();
   m_mainQt->show();
   return true;

@@ -48,6 +48,8 @@ class ClientRuntime {
   const std::string& error() const { return m_backends.error; }
   // Settings files that were damaged and set aside, one sentence each.
   const std::vector<std::string>& registryProblems() const { return m_backends.registryProblems; }
+  // Why the network helper cannot be reached, one sentence; empty when it can or when none is used.
+  const std::string& networkProblem() const { return m_backends.network.problem; }
 
   // The start sequence; false when the process ended during it (no successful login).
   bool start();
