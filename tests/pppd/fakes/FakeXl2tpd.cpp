@@ -135,8 +135,12 @@ int main(int argc, char** argv) {
     // A writer that opened but has not written yet: nothing to read, and nothing to reopen.
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) {  // the writer left: open afresh, as xl2tpd does
+      // The new end is opened before the old one closes, so the pipe never lacks a reader: a command written in
+      // between stays in the pipe instead of going with the last reader. (This reopening is the daemon's; a test
+      // that lost commands to it would test the scheduler, not the client.)
+      const int fresh = ::open(control.c_str(), O_RDONLY | O_NONBLOCK);
       ::close(fd);
-      fd = ::open(control.c_str(), O_RDONLY | O_NONBLOCK);
+      fd = fresh;
       continue;
     }
     std::string text(buf, static_cast<std::size_t>(n));
