@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "client/netcfg/NetworkJournal.h"
 #include "platform/linux/SignalWatcher.h"
@@ -100,8 +102,14 @@ TEST_F(NamespaceSignals, ASignalWhileIdleLeavesTheNamespaceAsItWas) {
     ASSERT_TRUE(p.started());
     p.write(c.input);
     ASSERT_TRUE(p.waitForLine(c.upLine)) << p.out() << p.err();
-    // Up: the game's routes go through the tunnel interface.
-    EXPECT_NE(ns.routes().find("198.51.100.0/24 dev ppp0"), std::string::npos) << ns.routes();
+    // Up: the game's routes go through the tunnel interface. The status timer that puts them in may tick just after
+    // the notice was printed: the client runs on its own, so the test looks again for a while.
+    bool gameRoutes = false;
+    for (int i = 0; i < 250 && !gameRoutes; ++i) {
+      gameRoutes = ns.routes().find("198.51.100.0/24 dev ppp0") != std::string::npos;
+      if (!gameRoutes) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gameRoutes) << ns.routes();
     if (c.command[0] == "connect") {
       EXPECT_NE(ReadFile(resolvConf).find("nameserver 8.8.8.8"), std::string::npos) << ReadFile(resolvConf);
       EXPECT_EQ(ns.routes().find("default via"), std::string::npos) << ns.routes();
