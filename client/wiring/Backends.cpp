@@ -1,8 +1,11 @@
 #include "client/wiring/Backends.h"
 
+#include <unistd.h>
+
 #include "client/api/CurlHttpClient.h"
 #include "platform/PingerFactory.h"
 #include "platform/RasFactory.h"
+#include "platform/WindowValuesRegistry.h"
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxServices.h"
@@ -49,6 +52,8 @@ std::unique_ptr<Registry> MakeRegistry(const FrontOptions& options, std::vector<
           ? FileRegistry::defaultPaths()
           : FileRegistry::Paths{options.stateDir + "/user/registry.json", options.stateDir + "/machine/registry.json"});
   if (problems) *problems = file->problems();
+  // A desktop user cannot write the machine hive: the values of the client's own windows go to the user's hive.
+  if (!isSim(options) && ::geteuid() != 0) return std::make_unique<WindowValuesRegistry>(std::move(file));
   return file;
 }
 
