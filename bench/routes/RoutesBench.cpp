@@ -2,6 +2,7 @@
 // own, against `ip -batch` adding and deleting the same routes in the same namespace, and prints both times.
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "client/netcfg/RouteOperations.h"
 #include "platform/linux/LinuxIpHelper.h"
+#include "platform/netd/NetdBackends.h"
+#include "platform/netd/NetdConnection.h"
 #include "platform/sim/SimResolver.h"
 
 namespace {
@@ -99,12 +104,55 @@ int Bench(const std::string& folder) {
     bestIpAdd = std::min(bestIpAdd, Seconds(t4, t5));
     bestIpDel = std::min(bestIpDel, Seconds(t6, t7));
   }
+  // The same routes through the network helper, as a desktop user's client makes them: one request each over the
+  // helper's socket, each journalled by the helper before it is made.
+  double bestNetdAdd = 1e9, bestNetdDel = 1e9;
+  const std::string socket = folder + "/netd.sock";
+  const pid_t helper = ::fork();
+  if (helper == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 2);  // the helper logs every change
+    ::execl(NETD_PROGRAM, NETD_PROGRAM, "--socket", socket.c_str(), "--group", "0", "--state",
+            (folder + "/netd").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int round = 0; round < kRounds; ++round) {
+    auto connection = std::make_shared<NetdConnection>(socket);
+    NetdIpHelper ip(connection);
+    SimResolver resolver;
+    RouteTables tables;
+    RouteOperations ops(ip, resolver, tables, nullptr);
+    auto t0 = Clock::now();
+    const bool installed = ops.InstallGameRoutes(&list, "10.8.0.2");
+    auto t1 = Clock::now();
+    const int with = CountRoutes();
+    auto t2 = Clock::now();
+    ops.RemoveGameRoutes();
+    auto t3 = Clock::now();
+    const int after = CountRoutes();
+    if (!installed || with != base + kRoutes || after != base) {
+      std::printf("round %d through the helper went wrong: %d/%d routes (base %d) %s\n", round + 1, with, after, base,
+                  connection->problem().c_str());
+      ::kill(helper, SIGTERM);
+      return 1;
+    }
+    bestNetdAdd = std::min(bestNetdAdd, Seconds(t0, t1));
+    bestNetdDel = std::min(bestNetdDel, Seconds(t2, t3));
+  }
+  ::kill(helper, SIGTERM);
+  ::waitpid(helper, nullptr, 0);
+
   const double client = bestClientAdd + bestClientDel, ipBatch = bestIpAdd + bestIpDel;
+  const double netd = bestNetdAdd + bestNetdDel;
   std::printf("%d game routes, best of %d rounds\n", kRoutes, kRounds);
   std::printf("client route operations: install %.3f s, remove %.3f s, total %.3f s\n", bestClientAdd, bestClientDel,
               client);
   std::printf("ip -batch:               add     %.3f s, delete %.3f s, total %.3f s\n", bestIpAdd, bestIpDel, ipBatch);
+  std::printf("through dravik-netd:     install %.3f s, remove %.3f s, total %.3f s\n", bestNetdAdd, bestNetdDel, netd);
   std::printf("ratio client / ip -batch: %.2f (target 1.50 or less)\n", client / ipBatch);
+  std::printf("ratio through dravik-netd / ip -batch: %.2f (target 1.50 or less)\n", netd / ipBatch);
   return 0;
 }
 
