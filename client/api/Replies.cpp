@@ -62,8 +62,13 @@ bool ReadBootstrapReply(const std::string& text, ClientContext& ctx) {
 bool ReadUserCheckReply(const std::string& text, ClientContext& ctx) {
   auto o = ReadJsonObject(text);
   if (!o) return false;
-  UserCheckValues& u = ctx.user;
   JsonMemberReader r(*o);
+  ReadAccountMembers(r, ctx.user);
+  r.optional("exceedsim", ctx.user.exceedsim);
+  return true;
+}
+
+void ReadAccountMembers(JsonMemberReader& r, UserCheckValues& u) {
   r.required("id", u.id);
   r.required("expire", u.expire);
   r.required("useup", u.useup);
@@ -71,8 +76,6 @@ bool ReadUserCheckReply(const std::string& text, ClientContext& ctx) {
   r.required("remainstr", u.remainstr);
   r.optional("statusvalue", u.statusvalue);
   r.optional("delrequestvalue", u.delrequestvalue);
-  r.optional("exceedsim", u.exceedsim);
-  return true;
 }
 
 }  // namespace varonel

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/api/Json.h"
 #include "client/core/ClientContext.h"
 
 namespace varonel {
@@ -14,7 +15,10 @@ namespace varonel {
 bool ReadDomainCheckReply(const std::string& text, ClientContext& ctx);
 // Bootstrap (and backup bootstrap): the switches, the ServerDomains and the texts of the service.
 bool ReadBootstrapReply(const std::string& text, ClientContext& ctx);
-// User check (and account refresh).
+// User check: the account members below, then "exceedsim".
 bool ReadUserCheckReply(const std::string& text, ClientContext& ctx);
+// The account members the user check and the account refresh share, in their order: "id", "expire", "useup",
+// "realnamevalue", "remainstr", "statusvalue", "delrequestvalue".
+void ReadAccountMembers(JsonMemberReader& r, UserCheckValues& u);
 
 }  // namespace varonel
