@@ -1,5 +1,7 @@
 #include "netd/NetdDaemon.h"
 
+#include "netd/NetdDialler.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,17 +68,25 @@ std::vector<gid_t> PeerGroups(int fd) {
 }  // namespace
 
 const char* NetdUsage() {
-  return "usage: dravik-netd [--socket PATH] [--group NAME] [--state DIR]\n"
-         "  --socket PATH  listen at PATH (default /run/dravik/netd.sock) unless systemd hands a socket over\n"
-         "  --group NAME   the group whose members may connect, a name or a number (default dravik)\n"
-         "  --state DIR    keep the journal of changes in DIR (default /run/dravik)\n";
+  return "usage: dravik-netd [--socket PATH] [--group NAME] [--state DIR] [--dial pppd|tun] [--sim-network FILE]\n"
+         "  --socket PATH       listen at PATH (default /run/dravik/netd.sock) unless systemd hands a socket over\n"
+         "  --group NAME        the group whose members may connect, a name or a number (default dravik)\n"
+         "  --state DIR         keep the journal of changes in DIR (default /run/dravik), and with it the\n"
+         "                      dialler's files and the mode-two setting (default /var/lib/varonel)\n"
+         "  --dial NAME         the dialler: pppd (default) or tun (test links on a TUN interface)\n"
+         "  --sim-network FILE  tun: the servers its links pretend to reach\n";
 }
 
 NetdOptions ParseNetdOptions(int argc, char** argv) {
   NetdOptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    std::string* target = a == "--socket" ? &o.socket : a == "--group" ? &o.group : a == "--state" ? &o.state : nullptr;
+    std::string* target = a == "--socket"        ? &o.socket
+                          : a == "--group"       ? &o.group
+                          : a == "--state"       ? &o.state
+                          : a == "--dial"        ? &o.dial
+                          : a == "--sim-network" ? &o.simNetwork
+                                                 : nullptr;
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (!target) {
@@ -88,6 +99,8 @@ NetdOptions ParseNetdOptions(int argc, char** argv) {
       *target = argv[++i];
     }
   }
+  if (o.error.empty() && !o.dial.empty() && o.dial != "pppd" && o.dial != "tun")
+    o.error = "--dial takes pppd or tun, not \"" + o.dial + "\"";
   return o;
 }
 
@@ -204,9 +217,18 @@ int ServeNetd(int listenFd, NetdService& service, std::optional<gid_t> group, co
     if (!SendAll(fd, service.greeting() + "\n")) drop(fd);
   };
 
+  // The dialler's notifications go to the connection that dialled, if it is still there.
+  NetdDialler* dialler = service.dialler();
+  auto notify = [&]() {
+    for (const auto& [id, line] : dialler->takeEvents()) {
+      const auto it = std::find_if(clients.begin(), clients.end(), [&](const auto& c) { return c.second->id == id; });
+      if (it != clients.end() && !SendAll(it->first, line + "\n")) drop(it->first);
+    }
+  };
+
   std::vector<char> buf(65536);
   while (true) {
-    std::vector<pollfd> fds{{listenFd, POLLIN, 0}, {sigFd, POLLIN, 0}};
+    std::vector<pollfd> fds{{listenFd, POLLIN, 0}, {sigFd, POLLIN, 0}, {dialler ? dialler->eventFd() : -1, POLLIN, 0}};
     for (const auto& [fd, c] : clients)
       fds.push_back({fd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -216,9 +238,11 @@ int ServeNetd(int listenFd, NetdService& service, std::optional<gid_t> group, co
     }
     if (fds[1].revents) break;  // SIGTERM or SIGINT
     if (fds[0].revents & POLLIN) accept();
-    for (std::size_t i = 2; i < fds.size(); ++i) {
+    if (fds[2].revents & POLLIN) notify();
+    for (std::size_t i = 3; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
       const int fd = fds[i].fd;
+      if (!clients.count(fd)) continue;  // dropped while notifying
       Client& c = *clients.at(fd);
       const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
       if (n <= 0) {

@@ -11,10 +11,12 @@
 namespace varonel {
 
 struct NetdOptions {
-  std::string socket;  // empty: the default socket
-  std::string group;   // empty: the default group; a name or a number
-  std::string state;   // the folder of the journal (and the resolv.conf original); empty: /run/dravik
-  std::string error;   // empty when the options were understood
+  std::string socket;      // empty: the default socket
+  std::string group;       // empty: the default group; a name or a number
+  std::string state;       // the folder of the journal (and the resolv.conf original); empty: /run/dravik
+  std::string dial;        // the dialler backend, pppd or tun; empty: pppd
+  std::string simNetwork;  // tun: the declared network
+  std::string error;       // empty when the options were understood
   bool help = false;
 };
 

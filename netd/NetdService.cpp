@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "netd/NetdDialler.h"
 #include "platform/netd/NetdProtocol.h"
 
 namespace varonel {
@@ -166,6 +167,9 @@ std::string NetdService::handle(std::uint64_t connection, const std::string& lin
     if (!Shape(j, {}, why)) return refused();
     return release(connection);
   }
+  if (m_dialler) {
+    if (auto reply = m_dialler->handle(connection, who(connection), op, j)) return *reply;
+  }
   why = "unknown request";
   return refused();
 }
@@ -313,6 +317,7 @@ void NetdService::close(std::uint64_t connection) {
   } else {
     m_log.write(who(connection) + ": gone");
   }
+  if (m_dialler) m_dialler->close(connection, who(connection));
   m_peers.erase(connection);
 }
 

@@ -28,8 +28,11 @@ class NetdService {
   std::string handle(std::uint64_t connection, const std::string& line);
   // The reply to a request line longer than the limit, which was dropped unread.
   std::string oversized(std::uint64_t connection);
-  // The connection went: whatever it did not hand back is undone now.
+  // The connection went: whatever it did not hand back is undone now, and its links are hung up.
   void close(std::uint64_t connection);
+  // The dialler that answers the dialler's requests; none: they are unknown requests.
+  void setDialler(class NetdDialler* dialler) { m_dialler = dialler; }
+  class NetdDialler* dialler() const { return m_dialler; }
 
  private:
   std::string routeChange(std::uint64_t connection, const ForwardRow& row, bool add);
@@ -46,6 +49,7 @@ class NetdService {
   Log& m_log;
   std::uint64_t m_nextConnection;
   std::map<std::uint64_t, std::string> m_peers;
+  class NetdDialler* m_dialler = nullptr;
 };
 
 }  // namespace varonel

@@ -4,9 +4,16 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
+#include "base/SystemEventLoop.h"
 #include "netd/NetdDaemon.h"
+#include "netd/NetdDialler.h"
 #include "platform/IpHelperBackends.h"
+#include "platform/RasFactory.h"
+#include "platform/linux/FileRegistry.h"
+#include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxServices.h"
 #include "platform/netd/NetdProtocol.h"
 
 namespace {
@@ -48,15 +55,49 @@ int main(int argc, char** argv) {
   NetdService service(*backends.ip, *backends.dns, journal, log);
   service.undoLeftovers();
 
+  // The dialler: its files and the mode-two setting beside a root client's, unless a state folder is named. Its
+  // hang-up and time-out timers run on a loop of their own.
+  const std::string machine = o.state.empty() ? "/var/lib/varonel" : o.state;
+  FileRegistry registry(FileRegistry::Paths{machine + "/netd-no-user-hive.json", machine + "/registry.json"});
+  LinuxProcesses processes;
+  LinuxServices services;
+  SystemEventLoop timers;
+  std::thread timerThread([&] { timers.run(); });
+  RasOptions rasOptions;
+  rasOptions.simNetworkFile = o.simNetwork;
+  rasOptions.stateDir = machine + "/ras";
+  rasOptions.log = &log;
+  std::string error;
+  auto ras = CreateRas(o.dial.empty() ? "pppd" : o.dial, timers, &registry, rasOptions, error);
+  std::unique_ptr<NetdDialler> dialler;
+  if (ras) {
+    dialler = std::make_unique<NetdDialler>(*ras, registry, processes, services, log);
+    service.setDialler(dialler.get());
+  } else {
+    log.write("no dialler: " + error);
+  }
+  auto stopTimers = [&] {
+    timers.post([&] { timers.quit(); });
+    timerThread.join();
+  };
+
   int fd = ActivatedSocket();
   if (fd < 0) {
     std::string why;
     fd = ListenAt(o.socket.empty() ? netd::kDefaultSocket : o.socket, group, why);
     if (fd < 0) {
       log.write("cannot listen: " + why);
+      dialler.reset();
+      stopTimers();
       return 1;
     }
   }
-  log.write("serving (DNS through " + backends.dns->backendName() + ")");
-  return ServeNetd(fd, service, group, groupName, log);
+  log.write("serving (DNS through " + backends.dns->backendName() + ", dialling through " +
+            (o.dial.empty() ? "pppd" : o.dial) + ")");
+  const int rc = ServeNetd(fd, service, group, groupName, log);
+  service.setDialler(nullptr);
+  dialler.reset();  // hangs up what is still up
+  ras.reset();
+  stopTimers();
+  return rc;
 }

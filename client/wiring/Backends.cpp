@@ -8,10 +8,13 @@
 #include "platform/WindowValuesRegistry.h"
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxResolver.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/netd/NetdBackends.h"
+#include "platform/netd/NetdConnection.h"
+#include "platform/netd/NetdRas.h"
 #include "platform/sim/MemoryRegistry.h"
 #include "platform/sim/SimIpHelper.h"
 #include "platform/sim/SimProcesses.h"
@@ -68,8 +71,13 @@ NetworkBackends MakeNetworkBackends(const FrontOptions& options, Log& log) {
   NetworkBackends n;
   const bool sim = isSim(options);
   // Not root: the privileged calls go to the network helper, which journals and undoes them itself.
-  if (const std::string netd = ChooseNetdSocket(options.netd, sim); !netd.empty()) {
-    n.net = MakeNetdIpHelperBackends(netd, n.problem, log);
+  if (const std::string socket = ChooseNetdSocket(options.netd, sim); !socket.empty()) {
+    n.netd = std::make_shared<NetdConnection>(socket, log);
+    n.net.ip = std::make_unique<NetdIpHelper>(n.netd);
+    n.net.dns = std::make_unique<NetdInterfaceDns>(n.netd);
+    n.net.resolver = std::make_unique<LinuxResolver>();
+    n.netd->call(nlohmann::json{{"op", "hello"}});
+    n.problem = n.netd->problem();
     return n;
   }
   n.net = MakeIpHelperBackends(sim, options.stateDir);
@@ -102,11 +110,23 @@ Backends MakeBackends(const FrontOptions& options, EventLoop& loop, Log& log) {
   rasOptions.log = &log;
   if (!options.stateDir.empty()) rasOptions.stateDir = options.stateDir + "/machine/ras";
   const std::string dial = options.dial.empty() ? DefaultRasBackend(sim) : options.dial;
-  b.ras = CreateRas(dial, loop, b.registry.get(), rasOptions, b.error);
+  const auto& netd = b.network.netd;
+  // Through dravik-netd the helper dials, keeps the mode-two setting and takes the mode-two steps that need root,
+  // unless a dialer of this process was named.
+  const bool helperDials = netd && options.dial.empty();
+  if (helperDials) {
+    b.ras = std::make_unique<NetdRas>(netd);
+    b.registry = std::make_unique<NetdRasManRegistry>(std::move(b.registry), netd);
+  } else {
+    b.ras = CreateRas(dial, loop, b.registry.get(), rasOptions, b.error);
+  }
   if (b.ras) b.registry->createKey(Hive::LocalMachine, kRasManParameters);
   if (sim) {
     b.processes = std::make_unique<SimProcesses>();
     b.serviceControl = std::make_unique<SimServices>();
+  } else if (helperDials) {
+    b.processes = std::make_unique<NetdProcesses>(std::make_unique<LinuxProcesses>(), netd);
+    b.serviceControl = std::make_unique<NetdServiceControl>(netd);
   } else {
     b.processes = std::make_unique<LinuxProcesses>();
     b.serviceControl = std::make_unique<LinuxServices>();

@@ -21,6 +21,7 @@
 
 namespace varonel {
 
+class NetdConnection;
 class SimIpHelper;
 // Gives the sim network an interface carrying a tunnel's client address (once per address).
 void AddSimTunnel(SimIpHelper& ip, const std::string& address);
@@ -31,6 +32,8 @@ struct NetworkBackends {
   std::unique_ptr<NetworkJournal> journal;  // null on the sim platform and through dravik-netd, which keeps its own
   // Through dravik-netd: why the helper cannot be reached, one sentence for the status line and standard error.
   std::string problem;
+  // The connection to dravik-netd, shared by every backend that goes through it; null for the direct backends.
+  std::shared_ptr<NetdConnection> netd;
   // The dialer brought a tunnel up with this client address. The sim network has no interfaces of its own, so it
   // gets one here; on the machine the dialer's interface is already there and this does nothing.
   std::function<void(const std::string& clientAddress)> tunnelUp;

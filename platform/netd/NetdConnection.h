@@ -1,19 +1,26 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/Log.h"
 
 namespace varonel {
 
 // The client's connection to the network helper dravik-netd: one request at a time, each answered by one reply
-// line. It connects on first use and again after the helper went away. When the helper cannot be reached the
-// reason is one sentence, written to the log once, not a failure per call.
+// line, and notifications the helper pushes in between ({"event":{...}}), which a reader thread hands to the event
+// handler as they come. It connects on first use and again after the helper went away. When the helper cannot be
+// reached the reason is one sentence, written to the log once, not a failure per call.
 class NetdConnection {
  public:
+  using EventHandler = std::function<void(const nlohmann::json& event)>;
+
   explicit NetdConnection(std::string socketPath, Log& log = DefaultLog());
   // Hands the changes made through it back to the helper as kept ("release") and closes.
   ~NetdConnection();
@@ -22,6 +29,9 @@ class NetdConnection {
 
   // The reply to the request; nullopt when the helper cannot be reached (problem() says why).
   std::optional<nlohmann::json> call(const nlohmann::json& request);
+  // Called on the reader thread with the member "event" of each notification; set it before the first call that
+  // may cause one.
+  void setEventHandler(EventHandler handler);
   // Why the helper cannot be reached, one sentence; empty while it answers.
   std::string problem() const;
   // True when the last failure was a refusal (the user is not in the group) rather than a helper that is not there.
@@ -36,18 +46,31 @@ class NetdConnection {
 
  private:
   bool connectLocked();
-  std::optional<nlohmann::json> exchangeLocked(const std::string& line);
+  // Writes the line to the socket; the caller holds the call lock, not the state lock.
+  bool send(const std::string& line, std::string& why);
+  // The next reply line, read here (before the reader runs) or taken from the reader.
+  std::optional<nlohmann::json> replyLocked(std::unique_lock<std::mutex>& lock);
+  std::optional<nlohmann::json> readLineLocked();
+  void readerLoop(int fd, std::string buffer);
   void failLocked(std::string sentence, bool refused);
-  void closeLocked();
+  void closeLocked(std::unique_lock<std::mutex>& lock);
 
+  std::mutex m_callMutex;  // one request and its reply at a time
   mutable std::mutex m_mutex;
+  std::condition_variable m_replied;
   std::string m_path;
   Log& m_log;
   int m_fd = -1;
-  std::string m_buffer;  // bytes of the reply stream after the last line
+  std::thread m_reader;
+  bool m_gone = false;                   // the reader saw the connection end
+  std::string m_goneWhy;                 // and why
+  std::deque<nlohmann::json> m_replies;  // read by the reader, not taken yet
+  std::string m_buffer;                  // bytes after the greeting's line, read before the reader ran
   std::string m_problem;
   bool m_refused = false;
   std::string m_helperDns;
+  std::mutex m_handlerMutex;
+  EventHandler m_handler;
 };
 
 }  // namespace varonel

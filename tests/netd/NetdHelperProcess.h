@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/netcfg/TempDir.h"
 #include "tests/support/TestNamespace.h"
@@ -54,6 +55,7 @@ struct NetdHelperProcess {
   std::string dir;
   std::string socket;
   pid_t pid = -1;
+  std::vector<std::string> extraArgs;  // after the socket, group and state options
 
   explicit NetdHelperProcess(std::string folder) : dir(std::move(folder)), socket(dir + "/netd.sock") {
     ::chmod(dir.c_str(), 0755);
@@ -88,8 +90,14 @@ struct NetdHelperProcess {
       if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) ::_exit(126);
       ::setenv("DRAVIK_DNS_BACKEND", "resolvconf", 1);
       ::setenv("DRAVIK_RESOLV_CONF", (dir + "/resolv.conf").c_str(), 1);
-      ::execl(NETD_PROGRAM, NETD_PROGRAM, "--socket", activated ? "/nonexistent/netd.sock" : socket.c_str(), "--group",
-              std::to_string(kGroup).c_str(), "--state", dir.c_str(), static_cast<char*>(nullptr));
+      const std::string group = std::to_string(kGroup);
+      std::vector<const char*> argv = {
+          NETD_PROGRAM, "--socket", activated ? "/nonexistent/netd.sock" : socket.c_str(), "--group", group.c_str(),
+          "--state",    dir.c_str()};
+      for (const auto& a : extraArgs)
+        argv.push_back(a.c_str());
+      argv.push_back(nullptr);
+      ::execv(NETD_PROGRAM, const_cast<char* const*>(argv.data()));
       ::_exit(127);
     }
     return Waits(
