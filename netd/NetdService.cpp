@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "netd/NetdDialler.h"
 #include "platform/netd/NetdProtocol.h"
@@ -32,8 +33,33 @@ bool SameRoute(const ForwardRow& a, const ForwardRow& b) {
   return a.destination == b.destination && a.mask == b.mask && a.nextHop == b.nextHop && a.ifIndex == b.ifIndex;
 }
 
-bool SameDestination(const ForwardRow& a, const ForwardRow& b) {
-  return a.destination == b.destination && a.mask == b.mask && a.nextHop == b.nextHop;
+// A route as SameRoute compares it; without its interface, as a restored route is looked for.
+struct RouteKey {
+  std::uint32_t destination, mask, nextHop, ifIndex;
+  friend bool operator==(const RouteKey&, const RouteKey&) = default;
+};
+struct RouteKeyHash {
+  std::size_t operator()(const RouteKey& k) const {
+    const std::uint64_t a = (std::uint64_t{k.destination} << 32) | k.mask;
+    const std::uint64_t b = (std::uint64_t{k.nextHop} << 32) | k.ifIndex;
+    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+  }
+};
+RouteKey RouteOf(const ForwardRow& r) {
+  return RouteKey{r.destination, r.mask, r.nextHop, r.ifIndex};
+}
+RouteKey DestinationOf(const ForwardRow& r) {
+  return RouteKey{r.destination, r.mask, r.nextHop, 0};
+}
+
+std::string Routes(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " route" : " routes");
+}
+
+bool TypeAccepted(const ForwardRow& row, std::string& why) {
+  if (row.type == RouteType::kDirect || row.type == RouteType::kIndirect) return true;
+  why = "type " + std::to_string(row.type) + " is neither 3 (direct) nor 4 (indirect)";
+  return false;
 }
 
 // The request holds "op" and exactly the named members.
@@ -117,6 +143,25 @@ std::string NetdService::handle(std::uint64_t connection, const std::string& lin
     if (!Shape(j, {}, why)) return refused();
     return greeting();
   }
+  if (op == "routes" && j.contains("form")) {
+    if (!Shape(j, {"form"}, why)) return refused();
+    if (j.at("form") != "lists") {
+      why = "\"form\" is not \"lists\"";
+      return refused();
+    }
+    std::vector<ForwardRow> rows;
+    const auto code = m_ip.getForwardTable(rows);
+    // Written as text: a whole forward table is long.
+    std::string reply = R"({"code":)" + std::to_string(code) + R"(,"rows":[)";
+    if (code == 0) {
+      reply.reserve(reply.size() + rows.size() * 48 + 2);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) reply += ',';
+        netd::AppendCompactRow(reply, rows[i]);
+      }
+    }
+    return reply + "]}";
+  }
   if (op == "routes" || op == "neighbours" || op == "addresses" || op == "adapters") {
     if (!Shape(j, {}, why)) return refused();
     if (op == "routes") {
@@ -141,11 +186,28 @@ std::string NetdService::handle(std::uint64_t connection, const std::string& lin
   if (op == "route.add" || op == "route.delete") {
     ForwardRow row;
     if (!Shape(j, {"row"}, why) || !netd::ReadRow(j.at("row"), row, why)) return refused();
-    if (row.type != RouteType::kDirect && row.type != RouteType::kIndirect) {
-      why = "row: type " + std::to_string(row.type) + " is neither 3 (direct) nor 4 (indirect)";
+    if (!TypeAccepted(row, why)) {
+      why = "row: " + why;
       return refused();
     }
     return routeChange(connection, row, op == "route.add");
+  }
+  if (op == "routes.add" || op == "routes.delete") {
+    if (!Shape(j, {"rows"}, why)) return refused();
+    const json& list = j.at("rows");
+    if (!list.is_array()) {
+      why = "\"rows\" is not a list of rows";
+      return refused();
+    }
+    // Every row is read before any is made: one the helper does not take refuses the whole list.
+    std::vector<ForwardRow> rows(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!netd::ReadListedRow(list[i], rows[i], why) || !TypeAccepted(rows[i], why)) {
+        why = "row " + std::to_string(i + 1) + " of " + std::to_string(list.size()) + ": " + why;
+        return refused();
+      }
+    }
+    return routeChanges(connection, rows, op == "routes.add");
   }
   if (op == "dns.static" || op == "dns.dhcp") {
     std::string adapter;
@@ -206,6 +268,62 @@ std::string NetdService::routeChange(std::uint64_t connection, const ForwardRow&
   return Reply(json{{"code", code}});
 }
 
+std::string NetdService::routeChanges(std::uint64_t connection, const std::vector<ForwardRow>& rows, bool add) {
+  const auto made = add ? NetdJournal::Kind::RouteAdded : NetdJournal::Kind::RouteRemoved;
+  const auto opposite = add ? NetdJournal::Kind::RouteRemoved : NetdJournal::Kind::RouteAdded;
+  // As route.add and route.delete one after the other: a row that takes back one of this connection's own changes
+  // (the newest of that route not taken back by an earlier row) is not journalled, the change it takes back is
+  // struck once it is made; every other row is journalled, all in one write, before any is made.
+  std::unordered_map<RouteKey, std::vector<std::uint64_t>, RouteKeyHash> earlierOf;
+  for (const auto& e : m_journal.pending(connection)) {
+    if (e.kind == opposite) earlierOf[RouteOf(e.row)].push_back(e.id);
+  }
+  std::vector<std::uint64_t> earlier(rows.size(), 0), ahead(rows.size(), 0);
+  std::vector<ForwardRow> fresh;
+  std::vector<std::size_t> freshAt;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto it = earlierOf.find(RouteOf(rows[i]));
+    if (it != earlierOf.end() && !it->second.empty()) {
+      earlier[i] = it->second.back();
+      it->second.pop_back();
+    } else {
+      fresh.push_back(rows[i]);
+      freshAt.push_back(i);
+    }
+  }
+  if (!fresh.empty()) {
+    const std::uint64_t first = m_journal.recordRoutes(connection, made, fresh);
+    if (!first) {
+      m_log.failure(who(connection) + ": writing the journal", m_journal.lastError());
+      return Reply(json{{"codes", std::vector<std::uint32_t>(rows.size(), IpHelperError::kGenFailure)}});
+    }
+    for (std::size_t k = 0; k < freshAt.size(); ++k)
+      ahead[freshAt[k]] = first + k;
+  }
+  auto codes = add ? m_ip.createForwardEntries(rows) : m_ip.deleteForwardEntries(rows);
+  codes.resize(rows.size(), IpHelperError::kGenFailure);
+
+  std::vector<std::uint64_t> struck;
+  std::size_t failed = 0;
+  const char* doing = add ? "adding" : "deleting";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::uint32_t code = codes[i];
+    if (code == 0) {
+      if (earlier[i]) struck.push_back(earlier[i]);
+      continue;
+    }
+    ++failed;
+    m_log.failure(who(connection) + ": " + doing + " route " + ForwardRowText(rows[i]), IpHelperErrorText(code));
+    if (ahead[i]) struck.push_back(ahead[i]);
+    // A route of ours that is gone already needs no undoing either.
+    if (!add && code == IpHelperError::kNotFound && earlier[i]) struck.push_back(earlier[i]);
+  }
+  m_journal.strike(struck);
+  m_log.write(who(connection) + ": " + doing + " " + Routes(rows.size()) + ": " + std::to_string(rows.size() - failed) +
+              " made, " + std::to_string(failed) + " failed");
+  return Reply(json{{"codes", std::move(codes)}});
+}
+
 std::string NetdService::dnsWrite(std::uint64_t connection, const std::string& adapter, const std::string& servers) {
   const auto mine = m_journal.pending(connection);
   const auto earlier = std::find_if(mine.rbegin(), mine.rend(), [&](const NetdJournal::Entry& e) {
@@ -240,41 +358,76 @@ std::string NetdService::dnsWrite(std::uint64_t connection, const std::string& a
 
 std::string NetdService::release(std::uint64_t connection) {
   const auto mine = m_journal.pending(connection);
+  std::vector<std::uint64_t> ids;
   for (const auto& e : mine)
-    m_journal.strike(e.id);
+    ids.push_back(e.id);
+  m_journal.strike(ids);
   m_log.write(who(connection) + ": released, " + std::to_string(mine.size()) + " change(s) kept");
   return Reply(json{{"released", mine.size()}});
 }
 
-bool NetdService::undo(const NetdJournal::Entry& e) {
+struct NetdService::UndoTable {
+  bool read = false;        // the table was read
+  std::uint32_t error = 0;  // or could not be
+  // The rows of each route in the table, in table order, and how many rows each destination and next hop have.
+  std::unordered_map<RouteKey, std::vector<ForwardRow>, RouteKeyHash> routes;
+  std::unordered_map<RouteKey, std::size_t, RouteKeyHash> destinations;
+  std::size_t deleted = 0, restored = 0;
+
+  void load(IpHelper& ip) {
+    read = true;
+    std::vector<ForwardRow> current;
+    error = ip.getForwardTable(current);
+    routes.reserve(current.size());
+    destinations.reserve(current.size());
+    for (const auto& r : current)
+      put(r);
+  }
+  void put(const ForwardRow& r) {
+    routes[RouteOf(r)].push_back(r);
+    ++destinations[DestinationOf(r)];
+  }
+  void take(const ForwardRow& r) {
+    const auto rows = routes.find(RouteOf(r));
+    if (rows != routes.end()) {
+      rows->second.erase(rows->second.begin());
+      if (rows->second.empty()) routes.erase(rows);
+    }
+    const auto it = destinations.find(DestinationOf(r));
+    if (it != destinations.end() && --it->second == 0) destinations.erase(it);
+  }
+};
+
+bool NetdService::undo(const NetdJournal::Entry& e, UndoTable& table) {
   switch (e.kind) {
     case NetdJournal::Kind::RouteAdded:
     case NetdJournal::Kind::RouteRemoved: {
-      std::vector<ForwardRow> current;
-      if (const auto code = m_ip.getForwardTable(current)) {
-        m_log.failure("undoing route " + ForwardRowText(e.row) + ": reading the route table", IpHelperErrorText(code));
-        return false;
+      if (!table.read) {
+        table.load(m_ip);
+        if (table.error) m_log.failure("undoing routes: reading the route table", IpHelperErrorText(table.error));
       }
+      if (table.error) return false;
       if (e.kind == NetdJournal::Kind::RouteAdded) {
-        const auto it =
-            std::find_if(current.begin(), current.end(), [&](const ForwardRow& c) { return SameRoute(c, e.row); });
-        if (it == current.end()) return true;
-        const auto code = m_ip.deleteForwardEntry(*it);
+        const auto it = table.routes.find(RouteOf(e.row));
+        if (it == table.routes.end()) return true;
+        const ForwardRow there = it->second.front();
+        const auto code = m_ip.deleteForwardEntry(there);
         if (code != 0 && code != IpHelperError::kNotFound) {
           m_log.failure("undoing: deleting route " + ForwardRowText(e.row), IpHelperErrorText(code));
           return false;
         }
-        m_log.write("undone: deleted route " + ForwardRowText(e.row));
+        table.take(there);
+        if (code == 0) ++table.deleted;
         return true;
       }
-      if (std::any_of(current.begin(), current.end(), [&](const ForwardRow& c) { return SameDestination(c, e.row); }))
-        return true;
+      if (table.destinations.count(DestinationOf(e.row))) return true;
       const auto code = m_ip.createForwardEntry(e.row);
       if (code != 0 && code != IpHelperError::kAlreadyExists) {
         m_log.failure("undoing: restoring route " + ForwardRowText(e.row), IpHelperErrorText(code));
         return false;
       }
-      m_log.write("undone: restored route " + ForwardRowText(e.row));
+      table.put(e.row);
+      if (code == 0) ++table.restored;
       return true;
     }
     case NetdJournal::Kind::DnsWritten: {
@@ -294,13 +447,16 @@ bool NetdService::undo(const NetdJournal::Entry& e) {
 
 int NetdService::undoAll(std::uint64_t connection) {
   const auto entries = m_journal.pending(connection);
-  int undone = 0;
+  UndoTable table;
+  std::vector<std::uint64_t> struck;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (!undo(*it)) continue;  // stays for the next start
-    m_journal.strike(it->id);
-    ++undone;
+    if (undo(*it, table)) struck.push_back(it->id);  // what could not be undone stays for the next start
   }
-  return undone;
+  if (table.deleted || table.restored) {
+    m_log.write("undone: " + Routes(table.deleted) + " deleted, " + Routes(table.restored) + " restored");
+  }
+  m_journal.strike(struck);
+  return static_cast<int>(struck.size());
 }
 
 int NetdService::undoLeftovers() {

@@ -32,14 +32,19 @@ class NetdService {
   void close(std::uint64_t connection);
   // The dialler that answers the dialler's requests; none: they are unknown requests.
   void setDialler(class NetdDialler* dialler) { m_dialler = dialler; }
-  class NetdDialler* dialler() const { return m_dialler; }
+  class NetdDialler* dialler() const {
+    return m_dialler;
+  }
 
  private:
   std::string routeChange(std::uint64_t connection, const ForwardRow& row, bool add);
+  std::string routeChanges(std::uint64_t connection, const std::vector<ForwardRow>& rows, bool add);
   std::string dnsWrite(std::uint64_t connection, const std::string& adapter, const std::string& servers);
   std::string release(std::uint64_t connection);
+  // What one undo pass knows of the forward table, read once and kept up to date with what the pass changes.
+  struct UndoTable;
   // Undoes one entry; true when nothing of it is left to undo.
-  bool undo(const NetdJournal::Entry& e);
+  bool undo(const NetdJournal::Entry& e, UndoTable& table);
   int undoAll(std::uint64_t connection);
   std::string who(std::uint64_t connection) const;
 

@@ -51,6 +51,22 @@ std::uint32_t PrefixMask(int prefixLength) {
   return htonl(0xFFFFFFFFu << (32 - prefixLength));
 }
 
+std::vector<std::uint32_t> IpHelper::createForwardEntries(const std::vector<ForwardRow>& rows) {
+  std::vector<std::uint32_t> codes;
+  codes.reserve(rows.size());
+  for (const auto& r : rows)
+    codes.push_back(createForwardEntry(r));
+  return codes;
+}
+
+std::vector<std::uint32_t> IpHelper::deleteForwardEntries(const std::vector<ForwardRow>& rows) {
+  std::vector<std::uint32_t> codes;
+  codes.reserve(rows.size());
+  for (const auto& r : rows)
+    codes.push_back(deleteForwardEntry(r));
+  return codes;
+}
+
 std::string IpHelperErrorText(std::uint32_t code) {
   const char* what = nullptr;
   switch (code) {

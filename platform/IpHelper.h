@@ -78,8 +78,8 @@ struct AdapterInfo {
   friend bool operator==(const AdapterInfo&, const AdapterInfo&) = default;
 };
 
-// The system's IPv4 tables and the two calls that change the forward table. Every call returns 0 or an
-// IpHelperError code; on failure the output is left empty.
+// The system's IPv4 tables and the calls that change the forward table. Every call returns 0 or an IpHelperError
+// code; on failure the output is left empty.
 class IpHelper {
  public:
   virtual ~IpHelper() = default;
@@ -90,6 +90,10 @@ class IpHelper {
   virtual std::uint32_t getAdapters(std::vector<AdapterInfo>& out) = 0;
   virtual std::uint32_t createForwardEntry(const ForwardRow& row) = 0;
   virtual std::uint32_t deleteForwardEntry(const ForwardRow& row) = 0;
+  // Many rows at once, in order: one code per row, as the single calls would have answered one after the other.
+  // A backend that can hand the rows over together (the network helper) overrides these; by default they loop.
+  virtual std::vector<std::uint32_t> createForwardEntries(const std::vector<ForwardRow>& rows);
+  virtual std::vector<std::uint32_t> deleteForwardEntries(const std::vector<ForwardRow>& rows);
 };
 
 // What an IpHelperError code means, for logs: "the route exists already (5010)".

@@ -104,14 +104,15 @@ int Bench(const std::string& folder) {
     bestIpAdd = std::min(bestIpAdd, Seconds(t4, t5));
     bestIpDel = std::min(bestIpDel, Seconds(t6, t7));
   }
-  // The same routes through the network helper, as a desktop user's client makes them: one request each over the
-  // helper's socket, each journalled by the helper before it is made.
+  // The same routes through the network helper, as a desktop user's client makes them: the rows go over the
+  // helper's socket as lists of a few thousand (routes.add, routes.delete), each list journalled by the helper in one
+  // synced write before its routes are made, and the forward table comes back as one list.
   double bestNetdAdd = 1e9, bestNetdDel = 1e9;
   const std::string socket = folder + "/netd.sock";
   const pid_t helper = ::fork();
   if (helper == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 2);  // the helper logs every change
+    if (null >= 0) ::dup2(null, 2);  // the helper's log is not what is measured
     ::execl(NETD_PROGRAM, NETD_PROGRAM, "--socket", socket.c_str(), "--group", "0", "--state",
             (folder + "/netd").c_str(), static_cast<char*>(nullptr));
     ::_exit(127);

@@ -1,13 +1,26 @@
 #include "client/netcfg/NetworkRestore.h"
 
-#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace varonel {
 
 namespace {
 
-bool SameRoute(const ForwardRow& a, const ForwardRow& b) {
-  return a.destination == b.destination && a.mask == b.mask && a.nextHop == b.nextHop && a.ifIndex == b.ifIndex;
+// A route as the forward table knows it: destination, mask, next hop and, unless left out, interface.
+struct RouteKey {
+  std::uint32_t destination, mask, nextHop, ifIndex;
+  friend bool operator==(const RouteKey&, const RouteKey&) = default;
+};
+struct RouteKeyHash {
+  std::size_t operator()(const RouteKey& k) const {
+    const std::uint64_t a = (std::uint64_t{k.destination} << 32) | k.mask;
+    const std::uint64_t b = (std::uint64_t{k.nextHop} << 32) | k.ifIndex;
+    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+  }
+};
+RouteKey KeyOf(const ForwardRow& r, bool withInterface) {
+  return RouteKey{r.destination, r.mask, r.nextHop, withInterface ? r.ifIndex : 0};
 }
 
 bool ReadTable(IpHelper& ip, std::vector<ForwardRow>& current, Log& log) {
@@ -18,14 +31,31 @@ bool ReadTable(IpHelper& ip, std::vector<ForwardRow>& current, Log& log) {
   return true;
 }
 
+std::uint32_t CodeAt(const std::vector<std::uint32_t>& codes, std::size_t i) {
+  return i < codes.size() ? codes[i] : IpHelperError::kGenFailure;
+}
+
 bool UndoAdded(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreReport& report, Log& log) {
   std::vector<ForwardRow> current;
   if (!ReadTable(ip, current, log)) return false;
-  bool ok = true;
+  // The first row of the table for each route, as it is there now.
+  std::unordered_map<RouteKey, std::size_t, RouteKeyHash> index;
+  index.reserve(current.size());
+  for (std::size_t i = 0; i < current.size(); ++i)
+    index.emplace(KeyOf(current[i], true), i);
+  std::vector<ForwardRow> journalled, doomed;
   for (const auto& r : e.rows) {
-    auto it = std::find_if(current.begin(), current.end(), [&](const ForwardRow& c) { return SameRoute(c, r); });
-    if (it == current.end()) continue;
-    if (const auto code = ip.deleteForwardEntry(*it)) {
+    const auto it = index.find(KeyOf(r, true));
+    if (it == index.end()) continue;
+    journalled.push_back(r);
+    doomed.push_back(current[it->second]);
+  }
+  if (doomed.empty()) return true;
+  const auto codes = ip.deleteForwardEntries(doomed);
+  bool ok = true;
+  for (std::size_t i = 0; i < doomed.size(); ++i) {
+    const ForwardRow& r = journalled[i];
+    if (const auto code = CodeAt(codes, i)) {
       log.failure("deleting route " + ForwardRowText(r) + " left by an earlier run", IpHelperErrorText(code));
       ok = false;
     } else {
@@ -39,13 +69,20 @@ bool UndoAdded(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreRepor
 bool UndoRemoved(const NetworkJournal::Entry& e, IpHelper& ip, NetworkRestoreReport& report, Log& log) {
   std::vector<ForwardRow> current;
   if (!ReadTable(ip, current, log)) return false;
-  bool ok = true;
+  std::unordered_set<RouteKey, RouteKeyHash> present;
+  present.reserve(current.size());
+  for (const auto& c : current)
+    present.insert(KeyOf(c, false));
+  std::vector<ForwardRow> missing;
   for (const auto& r : e.rows) {
-    const bool present = std::any_of(current.begin(), current.end(), [&](const ForwardRow& c) {
-      return c.destination == r.destination && c.mask == r.mask && c.nextHop == r.nextHop;
-    });
-    if (present) continue;
-    const auto result = ip.createForwardEntry(r);
+    if (!present.count(KeyOf(r, false))) missing.push_back(r);
+  }
+  if (missing.empty()) return true;
+  const auto codes = ip.createForwardEntries(missing);
+  bool ok = true;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    const ForwardRow& r = missing[i];
+    const auto result = CodeAt(codes, i);
     if (result == 0 || result == IpHelperError::kAlreadyExists) {
       ++report.routesRestored;
       report.lines.push_back("restored route " + ForwardRowText(r));

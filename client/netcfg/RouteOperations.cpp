@@ -27,6 +27,11 @@ RouteKey KeyOf(const ForwardRow& r) {
   return RouteKey{r.destination, r.mask, r.nextHop, r.ifIndex};
 }
 
+// The code of row i of a batch call; a backend that answered fewer rows than it was given failed the rest.
+std::uint32_t CodeAt(const std::vector<std::uint32_t>& codes, std::size_t i) {
+  return i < codes.size() ? codes[i] : IpHelperError::kGenFailure;
+}
+
 void SetSingleSlot(Tmyrouters& table, const std::string& destination, const std::string& gateway) {
   table.clear();
   table[0] = Tmyrouter{destination, kHostMask, gateway};
@@ -107,8 +112,10 @@ std::vector<ForwardRow> RouteOperations::createRows(const std::vector<ForwardRow
   const std::uint64_t ahead = m_journal && journalIds && !fresh.empty() ? record(fresh) : 0;
 
   std::vector<ForwardRow> made;
-  for (const auto& r : rows) {
-    const auto e = m_ip.createForwardEntry(r);
+  const auto codes = rows.empty() ? std::vector<std::uint32_t>() : m_ip.createForwardEntries(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ForwardRow& r = rows[i];
+    const auto e = CodeAt(codes, i);
     if (e == 0) {
       made.push_back(r);
     } else if (!present.count(KeyOf(r))) {
@@ -129,9 +136,10 @@ std::vector<ForwardRow> RouteOperations::createRows(const std::vector<ForwardRow
 
 bool RouteOperations::deleteRows(const std::vector<ForwardRow>& rows) {
   bool ok = true;
-  for (const auto& r : rows) {
-    if (const auto e = m_ip.deleteForwardEntry(r)) {
-      m_log.failure("deleting route " + ForwardRowText(r), IpHelperErrorText(e));
+  const auto codes = rows.empty() ? std::vector<std::uint32_t>() : m_ip.deleteForwardEntries(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (const auto e = CodeAt(codes, i)) {
+      m_log.failure("deleting route " + ForwardRowText(rows[i]), IpHelperErrorText(e));
       ok = false;
     }
   }
@@ -211,11 +219,12 @@ void RouteOperations::deleteByDestinations(const Tmyrouters& table, std::vector<
     if (!ahead) m_log.failure("writing the network journal", m_journal->lastError());
   }
   std::vector<ForwardRow> removed;
-  for (const auto& r : doomed) {
-    if (const auto e = m_ip.deleteForwardEntry(r)) {
-      m_log.failure("deleting route " + ForwardRowText(r), IpHelperErrorText(e));
+  const auto codes = m_ip.deleteForwardEntries(doomed);
+  for (std::size_t i = 0; i < doomed.size(); ++i) {
+    if (const auto e = CodeAt(codes, i)) {
+      m_log.failure("deleting route " + ForwardRowText(doomed[i]), IpHelperErrorText(e));
     } else {
-      removed.push_back(r);
+      removed.push_back(doomed[i]);
     }
   }
   if (ahead && removed == doomed) {

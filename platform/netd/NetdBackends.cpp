@@ -21,11 +21,12 @@ std::uint32_t Code(const json& reply) {
 }
 
 template <typename Row, typename Read>
-std::uint32_t Table(NetdConnection& c, std::uint32_t unreachable, const char* op, const char* member,
-                    std::vector<Row>& out, Read read) {
+std::uint32_t Table(NetdConnection& c, std::uint32_t unreachable, const json& request, const char* member,
+                    std::vector<Row>& out, Read read, bool* refused = nullptr) {
   out.clear();
-  const auto reply = c.call(json{{"op", op}});
+  const auto reply = c.call(request);
   if (!reply) return unreachable;
+  if (refused) *refused = reply->contains("error");
   if (const auto code = Code(*reply)) return code;
   if (!reply->contains(member) || !reply->at(member).is_array()) return IpHelperError::kGenFailure;
   std::string why;
@@ -47,22 +48,29 @@ std::uint32_t NetdIpHelper::unreachable() const {
 }
 
 std::uint32_t NetdIpHelper::getForwardTable(std::vector<ForwardRow>& out) {
-  const auto code = Table(*m_c, 0, "routes", "rows", out, netd::ReadRow);
+  // The table as lists, far shorter than row objects; a helper from before lists sends objects.
+  std::uint32_t code = 0;
+  bool refused = false;
+  if (!m_tableAsObjects) {
+    code = Table(*m_c, 0, json{{"op", "routes"}, {"form", "lists"}}, "rows", out, netd::ReadListedRow, &refused);
+    if (refused) m_tableAsObjects = true;
+  }
+  if (m_tableAsObjects) code = Table(*m_c, 0, json{{"op", "routes"}}, "rows", out, netd::ReadRow);
   return code == 0 && !m_c->problem().empty() ? unreachable() : code;
 }
 
 std::uint32_t NetdIpHelper::getNeighbourTable(std::vector<NeighbourRow>& out) {
-  const auto code = Table(*m_c, 0, "neighbours", "rows", out, netd::ReadNeighbour);
+  const auto code = Table(*m_c, 0, json{{"op", "neighbours"}}, "rows", out, netd::ReadNeighbour);
   return code == 0 && !m_c->problem().empty() ? unreachable() : code;
 }
 
 std::uint32_t NetdIpHelper::getAddressTable(std::vector<AddressRow>& out) {
-  const auto code = Table(*m_c, 0, "addresses", "rows", out, netd::ReadAddress);
+  const auto code = Table(*m_c, 0, json{{"op", "addresses"}}, "rows", out, netd::ReadAddress);
   return code == 0 && !m_c->problem().empty() ? unreachable() : code;
 }
 
 std::uint32_t NetdIpHelper::getAdapters(std::vector<AdapterInfo>& out) {
-  const auto code = Table(*m_c, 0, "adapters", "adapters", out, netd::ReadAdapter);
+  const auto code = Table(*m_c, 0, json{{"op", "adapters"}}, "adapters", out, netd::ReadAdapter);
   return code == 0 && !m_c->problem().empty() ? unreachable() : code;
 }
 
@@ -74,6 +82,61 @@ std::uint32_t NetdIpHelper::createForwardEntry(const ForwardRow& row) {
 std::uint32_t NetdIpHelper::deleteForwardEntry(const ForwardRow& row) {
   const auto reply = m_c->call(json{{"op", "route.delete"}, {"row", netd::RowJson(row)}});
   return reply ? Code(*reply) : unreachable();
+}
+
+std::vector<std::uint32_t> NetdIpHelper::createForwardEntries(const std::vector<ForwardRow>& rows) {
+  return inLists("routes.add", rows);
+}
+
+std::vector<std::uint32_t> NetdIpHelper::deleteForwardEntries(const std::vector<ForwardRow>& rows) {
+  return inLists("routes.delete", rows);
+}
+
+std::vector<std::uint32_t> NetdIpHelper::inLists(const char* op, const std::vector<ForwardRow>& rows) {
+  // Room for the request around its rows: {"op":"routes.delete","rows":[...]} and the newline.
+  constexpr std::size_t kFrame = 64;
+  std::vector<std::uint32_t> codes;
+  codes.reserve(rows.size());
+  std::size_t next = 0;
+  while (next < rows.size()) {
+    json list = json::array();
+    std::size_t bytes = kFrame;
+    const std::size_t first = next;
+    std::string text;
+    for (; next < rows.size(); ++next) {
+      text.clear();
+      netd::AppendCompactRow(text, rows[next]);
+      const std::size_t size = text.size() + 1;
+      if (next > first && bytes + size > netd::kMaxRequestBytes) break;
+      bytes += size;
+      list.push_back(netd::CompactRowJson(rows[next]));
+    }
+    const std::size_t count = next - first;
+    const auto reply = m_c->call(json{{"op", op}, {"rows", std::move(list)}});
+    if (!reply) {
+      codes.insert(codes.end(), count, unreachable());
+      continue;
+    }
+    // A list the helper refused (a row it does not take, or a helper from before lists) goes again one row at a
+    // time, so that each row has the code it would have had alone; a reply without codes fails every row.
+    if (reply->contains("error")) {
+      const bool add = std::string(op) == "routes.add";
+      for (std::size_t i = first; i < next; ++i)
+        codes.push_back(add ? createForwardEntry(rows[i]) : deleteForwardEntry(rows[i]));
+      continue;
+    }
+    const auto it = reply->find("codes");
+    bool good = it != reply->end() && it->is_array() && it->size() == count;
+    for (std::size_t i = 0; good && i < count; ++i)
+      good = (*it)[i].is_number_unsigned() && (*it)[i].get<std::uint64_t>() <= 0xFFFFFFFFu;
+    if (!good) {
+      codes.insert(codes.end(), count, IpHelperError::kGenFailure);
+      continue;
+    }
+    for (const auto& c : *it)
+      codes.push_back(c.get<std::uint32_t>());
+  }
+  return codes;
 }
 
 std::optional<std::string> NetdInterfaceDns::read(const char* op, const std::string& adapter) {

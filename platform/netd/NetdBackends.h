@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,10 +23,15 @@ class NetdIpHelper : public IpHelper {
   std::uint32_t getAdapters(std::vector<AdapterInfo>& out) override;
   std::uint32_t createForwardEntry(const ForwardRow& row) override;
   std::uint32_t deleteForwardEntry(const ForwardRow& row) override;
+  // The rows go to the helper as lists (routes.add, routes.delete), as many rows to a request as fit its limit.
+  std::vector<std::uint32_t> createForwardEntries(const std::vector<ForwardRow>& rows) override;
+  std::vector<std::uint32_t> deleteForwardEntries(const std::vector<ForwardRow>& rows) override;
 
  private:
+  std::vector<std::uint32_t> inLists(const char* op, const std::vector<ForwardRow>& rows);
   std::uint32_t unreachable() const;
   std::shared_ptr<NetdConnection> m_c;
+  std::atomic<bool> m_tableAsObjects{false};  // the helper refused the forward table as lists: it predates them
 };
 
 // The interface DNS calls, made by the network helper.

@@ -1,5 +1,8 @@
 #include "platform/netd/NetdProtocol.h"
 
+#include <arpa/inet.h>
+
+#include <charconv>
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -106,42 +109,158 @@ json AdapterJson(const AdapterInfo& a) {
               {"gateway", a.gateway},     {"dhcpEnabled", a.dhcpEnabled}};
 }
 
-bool ReadRow(const json& j, ForwardRow& out, std::string& why) {
+namespace {
+
+// The checks every row passes, whatever its form.
+bool CheckRow(const ForwardRow& r, std::string& why) {
+  if (!MaskPrefixLength(r.mask)) {
+    why = "mask \"" + FormatIpv4(r.mask) + "\" is not a contiguous mask";
+    return false;
+  }
+  if ((r.destination & ~r.mask) != 0) {
+    why = "destination " + FormatIpv4(r.destination) + " has bits outside its mask " + FormatIpv4(r.mask);
+    return false;
+  }
+  return true;
+}
+
+bool ReadRowObject(const json& j, ForwardRow& out, std::string& why) {
   ForwardRow r;
-  std::string w;
   // Required: the three addresses; the numbers keep their defaults when left out.
   if (!Members(j,
                {"destination", "mask", "policy", "nextHop", "ifIndex", "type", "protocol", "age", "nextHopAs",
                 "metric1", "metric2", "metric3", "metric4", "metric5"},
-               false, w)) {
-    why = "row: " + w;
+               false, why)) {
     return false;
   }
   for (const char* required : {"destination", "mask", "nextHop"}) {
     if (!j.contains(required)) {
-      why = std::string("row: member \"") + required + "\" missing";
+      why = std::string("member \"") + required + "\" missing";
       return false;
     }
   }
-  if (!Address(j, "destination", r.destination, w) || !Address(j, "mask", r.mask, w) ||
-      !Address(j, "nextHop", r.nextHop, w) || !Number(j, "policy", r.policy, w) ||
-      !Number(j, "ifIndex", r.ifIndex, w) || !Number(j, "type", r.type, w) || !Number(j, "protocol", r.protocol, w) ||
-      !Number(j, "age", r.age, w) || !Number(j, "nextHopAs", r.nextHopAs, w) || !Number(j, "metric1", r.metric1, w) ||
-      !Number(j, "metric2", r.metric2, w) || !Number(j, "metric3", r.metric3, w) ||
-      !Number(j, "metric4", r.metric4, w) || !Number(j, "metric5", r.metric5, w)) {
-    why = "row: " + w;
-    return false;
-  }
-  if (!MaskPrefixLength(r.mask)) {
-    why = "row: mask \"" + FormatIpv4(r.mask) + "\" is not a contiguous mask";
-    return false;
-  }
-  if ((r.destination & ~r.mask) != 0) {
-    why = "row: destination " + FormatIpv4(r.destination) + " has bits outside its mask " + FormatIpv4(r.mask);
+  if (!Address(j, "destination", r.destination, why) || !Address(j, "mask", r.mask, why) ||
+      !Address(j, "nextHop", r.nextHop, why) || !Number(j, "policy", r.policy, why) ||
+      !Number(j, "ifIndex", r.ifIndex, why) || !Number(j, "type", r.type, why) ||
+      !Number(j, "protocol", r.protocol, why) || !Number(j, "age", r.age, why) ||
+      !Number(j, "nextHopAs", r.nextHopAs, why) || !Number(j, "metric1", r.metric1, why) ||
+      !Number(j, "metric2", r.metric2, why) || !Number(j, "metric3", r.metric3, why) ||
+      !Number(j, "metric4", r.metric4, why) || !Number(j, "metric5", r.metric5, why) || !CheckRow(r, why)) {
     return false;
   }
   out = r;
   return true;
+}
+
+// The members of a row as a list, in list order.
+struct ListedMember {
+  const char* name;
+  std::uint32_t ForwardRow::*field;
+  bool address;
+};
+constexpr ListedMember kListed[] = {
+    {"destination", &ForwardRow::destination, true},
+    {"mask", &ForwardRow::mask, true},
+    {"nextHop", &ForwardRow::nextHop, true},
+    {"ifIndex", &ForwardRow::ifIndex, false},
+    {"type", &ForwardRow::type, false},
+    {"protocol", &ForwardRow::protocol, false},
+    {"metric1", &ForwardRow::metric1, false},
+    {"policy", &ForwardRow::policy, false},
+    {"age", &ForwardRow::age, false},
+    {"nextHopAs", &ForwardRow::nextHopAs, false},
+    {"metric2", &ForwardRow::metric2, false},
+    {"metric3", &ForwardRow::metric3, false},
+    {"metric4", &ForwardRow::metric4, false},
+    {"metric5", &ForwardRow::metric5, false},
+};
+constexpr std::size_t kListedRequired = 3;
+constexpr std::size_t kListedCount = sizeof kListed / sizeof kListed[0];
+
+bool ReadRowList(const json& j, ForwardRow& out, std::string& why) {
+  if (j.size() < kListedRequired || j.size() > kListedCount) {
+    why = "a list of " + std::to_string(j.size()) + " members, not " + std::to_string(kListedRequired) + " to " +
+          std::to_string(kListedCount);
+    return false;
+  }
+  ForwardRow r;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const ListedMember& m = kListed[i];
+    const json& v = j[i];
+    if (m.address) {
+      const auto parsed = v.is_string() ? ParseIpv4(v.get_ref<const std::string&>()) : std::nullopt;
+      if (!parsed) {
+        why = std::string("\"") + m.name + "\" is not a dotted IPv4 address" +
+              (v.is_string() ? ": \"" + v.get_ref<const std::string&>().substr(0, 40) + "\"" : std::string());
+        return false;
+      }
+      r.*m.field = *parsed;
+    } else {
+      if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+        why = std::string("\"") + m.name + "\" is not a whole number from 0 to 4294967295";
+        return false;
+      }
+      r.*m.field = static_cast<std::uint32_t>(v.get<std::uint64_t>());
+    }
+  }
+  if (!CheckRow(r, why)) return false;
+  out = r;
+  return true;
+}
+
+}  // namespace
+
+bool ReadRow(const json& j, ForwardRow& out, std::string& why) {
+  if (!ReadRowObject(j, out, why)) {
+    why = "row: " + why;
+    return false;
+  }
+  return true;
+}
+
+json CompactRowJson(const ForwardRow& r) {
+  const ForwardRow defaults;
+  std::size_t n = kListedCount;
+  while (n > kListedRequired && r.*kListed[n - 1].field == defaults.*kListed[n - 1].field)
+    --n;
+  json list = json::array();
+  list.get_ref<json::array_t&>().reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t value = r.*kListed[i].field;
+    list.push_back(kListed[i].address ? json(FormatIpv4(value)) : json(value));
+  }
+  return list;
+}
+
+void AppendCompactRow(std::string& out, const ForwardRow& r) {
+  const ForwardRow defaults;
+  std::size_t n = kListedCount;
+  while (n > kListedRequired && r.*kListed[n - 1].field == defaults.*kListed[n - 1].field)
+    --n;
+  char text[16];
+  out += '[';
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) out += ',';
+    const std::uint32_t value = r.*kListed[i].field;
+    if (kListed[i].address) {
+      const std::uint32_t h = ntohl(value);
+      out += '"';
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto end = std::to_chars(text, text + sizeof text, (h >> shift) & 0xFF).ptr;
+        out.append(text, end);
+        if (shift) out += '.';
+      }
+      out += '"';
+    } else {
+      const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+      out.append(text, end);
+    }
+  }
+  out += ']';
+}
+
+bool ReadListedRow(const json& j, ForwardRow& out, std::string& why) {
+  return j.is_array() ? ReadRowList(j, out, why) : ReadRowObject(j, out, why);
 }
 
 bool ReadNeighbour(const json& j, NeighbourRow& out, std::string& why) {

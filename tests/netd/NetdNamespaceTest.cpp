@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/netd/NetdBackends.h"
+#include "platform/netd/NetdProtocol.h"
 #include "tests/netd/NetdHelperProcess.h"
 
 namespace varonel {
@@ -157,7 +158,7 @@ TEST_F(NetdNamespaceTest, MalformedAndOversizedRequestsOnTheSocketAreRefusedAndT
   addr.sun_family = AF_UNIX;
   std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", helper.socket.c_str());
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  const std::string requests = std::string(100000, 'x') + "\n" +
+  const std::string requests = std::string(netd::kMaxRequestBytes + 100000, 'x') + "\n" +
                                R"({"op":"route.add","row":{"destination":"198.51.100.9","mask":"255.255.255.255",)"
                                R"("nextHop":"192.168.77.1; ip route flush all","ifIndex":2,"type":4}})"
                                "\n"
@@ -174,7 +175,7 @@ TEST_F(NetdNamespaceTest, MalformedAndOversizedRequestsOnTheSocketAreRefusedAndT
       said,
       "{\"code\":0,\"dns\":\"resolv.conf " + dir.path +
           "/resolv.conf\"}\n"
-          R"({"error":"request longer than 8192 bytes"})"
+          R"({"error":"request longer than 262144 bytes"})"
           "\n"
           R"({"error":"route.add: row: \"nextHop\" is not a dotted IPv4 address: \"192.168.77.1; ip route flush all\""})"
           "\n"

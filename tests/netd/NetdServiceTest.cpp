@@ -125,7 +125,7 @@ TEST_F(NetdServiceTest, ABadRequestGetsAnErrorAndChangesNothing) {
 
 TEST_F(NetdServiceTest, AnOversizedLineIsRefusedAndTheNextRequestIsServed) {
   netd::LineBuffer lines(netd::kMaxRequestBytes);
-  const std::string big = R"({"op":"route.add","row":)" + std::string(9000, ' ') + kRoute + "}\n";
+  const std::string big = R"({"op":"route.add","row":)" + std::string(netd::kMaxRequestBytes, ' ') + kRoute + "}\n";
   const std::string good = R"({"op":"route.add","row":)" + kRoute + "}\n";
   // The long line arrives in pieces, the way a socket hands it over.
   std::vector<std::string> replies;
@@ -135,14 +135,14 @@ TEST_F(NetdServiceTest, AnOversizedLineIsRefusedAndTheNextRequestIsServed) {
     for (auto n = lines.next(line); n != netd::LineBuffer::Next::None; n = lines.next(line))
       replies.push_back(n == netd::LineBuffer::Next::Line ? service->handle(c, line) : service->oversized(c));
   };
-  for (std::size_t i = 0; i < big.size(); i += 1000) {
-    lines.feed(big.data() + i, std::min<std::size_t>(1000, big.size() - i));
+  for (std::size_t i = 0; i < big.size(); i += 65536) {
+    lines.feed(big.data() + i, std::min<std::size_t>(65536, big.size() - i));
     drain();
   }
   lines.feed(good.data(), good.size());
   drain();
   ASSERT_EQ(replies.size(), 2u);
-  EXPECT_EQ(replies[0], R"({"error":"request longer than 8192 bytes"})");
+  EXPECT_EQ(replies[0], R"({"error":"request longer than 262144 bytes"})");
   EXPECT_EQ(replies[1], R"({"code":0})");
   EXPECT_EQ(ip.createCalls(), 1);
 }
