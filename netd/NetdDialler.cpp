@@ -1,8 +1,12 @@
 #include "netd/NetdDialler.h"
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/RasEntryJson.h"
@@ -97,17 +101,52 @@ struct NetdDialler::Events {
   }
 };
 
-NetdDialler::NetdDialler(Ras& ras, Registry& registry, Processes& processes, ServiceControl& services, Log& log)
+NetdDialler::NetdDialler(Ras& ras, Registry& registry, Processes& processes, ServiceControl& services, Log& log,
+                         std::string linksFile, EndLeftover endLeftover)
     : m_ras(ras),
       m_registry(registry),
       m_processes(processes),
       m_services(services),
       m_log(log),
+      m_linksFile(std::move(linksFile)),
+      m_endLeftover(std::move(endLeftover)),
       m_events(std::make_shared<Events>()) {}
 
 NetdDialler::~NetdDialler() {
-  for (const auto& [handle, connection] : m_handles)
+  for (const auto& [handle, link] : m_handles)
     m_ras.hangUp(handle);
+  m_handles.clear();
+  saveLinks();
+}
+
+void NetdDialler::saveLinks() {
+  if (m_linksFile.empty()) return;
+  std::string text;
+  for (const auto& [handle, link] : m_handles)
+    text += link.entry + "\n";  // entry names hold no line breaks
+  // Written aside and renamed over: the file is the old list or the new one, never half of one.
+  const std::string aside = m_linksFile + ".new";
+  const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool written =
+      fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!written || ::rename(aside.c_str(), m_linksFile.c_str()) != 0) {
+    m_log.failure("writing the list of links up " + m_linksFile, std::strerror(errno));
+    ::unlink(aside.c_str());
+  }
+}
+
+int NetdDialler::endLeftovers() {
+  if (m_linksFile.empty()) return 0;
+  std::ifstream in(m_linksFile);
+  int ended = 0;
+  for (std::string entry; std::getline(in, entry);) {
+    if (!IsValidRasEntryName(entry)) continue;
+    if (m_endLeftover && m_endLeftover(entry)) ++ended;
+  }
+  if (ended) m_log.write("ended " + std::to_string(ended) + " link(s) left up by an earlier run");
+  saveLinks();
+  return ended;
 }
 
 int NetdDialler::eventFd() const {
@@ -128,7 +167,7 @@ std::string NetdDialler::heldElsewhere(std::uint64_t connection, const std::stri
 
 bool NetdDialler::ownsHandle(std::uint64_t connection, RasHandle handle) const {
   const auto it = m_handles.find(handle);
-  return it != m_handles.end() && it->second == connection;
+  return it != m_handles.end() && it->second.connection == connection;
 }
 
 std::optional<std::string> NetdDialler::handle(std::uint64_t connection, const std::string& who, const std::string& op,
@@ -300,7 +339,10 @@ std::string NetdDialler::ras(std::uint64_t connection, const std::string& who, c
     const auto events = m_events;
     const auto code = m_ras.dial(
         params, [events, connection](const RasDialEvent& event) { events->push(connection, event); }, handle);
-    if (code == 0) m_handles[handle] = connection;
+    if (code == 0) {
+      m_handles[handle] = Link{connection, name};
+      saveLinks();
+    }
     m_log.write(who + ": dialling entry " + name + (phone.empty() ? "" : " (server " + phone + ")") +
                 (code ? ": failed with " + std::to_string(code) : ": link " + std::to_string(handle)));
     return Reply(json{{"code", code}, {"handle", code ? 0 : handle}});
@@ -328,6 +370,7 @@ std::string NetdDialler::ras(std::uint64_t connection, const std::string& who, c
     if (op == "ras.hangup") {
       const auto code = m_ras.hangUp(handle);
       m_handles.erase(handle);
+      saveLinks();
       m_log.write(who + ": hanging up link " + std::to_string(handle));
       return Code(code);
     }
@@ -349,15 +392,18 @@ std::string NetdDialler::ras(std::uint64_t connection, const std::string& who, c
 }
 
 void NetdDialler::close(std::uint64_t connection, const std::string& who) {
+  bool hungUp = false;
   for (auto it = m_handles.begin(); it != m_handles.end();) {
-    if (it->second != connection) {
+    if (it->second.connection != connection) {
       ++it;
       continue;
     }
     m_log.write(who + ": gone with link " + std::to_string(it->first) + " up; hanging it up");
     m_ras.hangUp(it->first);
     it = m_handles.erase(it);
+    hungUp = true;
   }
+  if (hungUp) saveLinks();
   for (auto it = m_entries.begin(); it != m_entries.end();) {
     if (it->second != connection) {
       ++it;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,11 @@ namespace varonel {
 // dial's progress, from the backend's threads, waits in a queue whose descriptor becomes readable.
 class NetdDialler {
  public:
-  NetdDialler(Ras& ras, Registry& registry, Processes& processes, ServiceControl& services, Log& log);
+  // linksFile lists the entries whose links are up, so that a helper that died has its successor end them
+  // (endLeftover, which the dialler's backend provides); empty: not kept.
+  using EndLeftover = std::function<bool(const std::string& entry)>;
+  NetdDialler(Ras& ras, Registry& registry, Processes& processes, ServiceControl& services, Log& log,
+              std::string linksFile = {}, EndLeftover endLeftover = nullptr);
   ~NetdDialler();
   NetdDialler(const NetdDialler&) = delete;
   NetdDialler& operator=(const NetdDialler&) = delete;
@@ -38,6 +43,8 @@ class NetdDialler {
                                     const nlohmann::json& request);
   // The connection went: its links are hung up and its entries deleted.
   void close(std::uint64_t connection, const std::string& who);
+  // Ends the links the links file names (an earlier helper died with them up) and empties it. How many were ended.
+  int endLeftovers();
 
   // Readable while notifications wait; takeEvents empties it.
   int eventFd() const;
@@ -49,13 +56,21 @@ class NetdDialler {
   // Why the connection may not touch the entry ("" when it may).
   std::string heldElsewhere(std::uint64_t connection, const std::string& name) const;
   bool ownsHandle(std::uint64_t connection, RasHandle handle) const;
+  // Rewrites the links file with the entries of the links up now.
+  void saveLinks();
 
   Ras& m_ras;
   Registry& m_registry;
   Processes& m_processes;
   ServiceControl& m_services;
   Log& m_log;
-  std::map<RasHandle, std::uint64_t> m_handles;           // link -> the connection that dialled it
+  std::string m_linksFile;
+  EndLeftover m_endLeftover;
+  struct Link {
+    std::uint64_t connection;  // the connection that dialled it
+    std::string entry;
+  };
+  std::map<RasHandle, Link> m_handles;
   std::map<std::string, std::uint64_t> m_entries;         // entry -> the connection that wrote it
   std::map<std::string, std::uint64_t> m_passwordOwners;  // entry -> the connection that stored its password
 

@@ -14,6 +14,7 @@
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/linux/PppdRas.h"
 #include "platform/netd/NetdProtocol.h"
 
 namespace {
@@ -71,7 +72,14 @@ int main(int argc, char** argv) {
   auto ras = CreateRas(o.dial.empty() ? "pppd" : o.dial, timers, &registry, rasOptions, error);
   std::unique_ptr<NetdDialler> dialler;
   if (ras) {
-    dialler = std::make_unique<NetdDialler>(*ras, registry, processes, services, log);
+    // pppd links outlive a helper that died (under systemd its control group goes with it): its successor ends
+    // them.
+    NetdDialler::EndLeftover endLeftover;
+    if (auto* pppd = dynamic_cast<PppdRas*>(ras.get()))
+      endLeftover = [pppd](const std::string& entry) { return pppd->endLeftoverLink(entry); };
+    dialler = std::make_unique<NetdDialler>(*ras, registry, processes, services, log, state + "/netd-links",
+                                            std::move(endLeftover));
+    dialler->endLeftovers();
     service.setDialler(dialler.get());
   } else {
     log.write("no dialler: " + error);

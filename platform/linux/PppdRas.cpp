@@ -55,6 +55,18 @@ pid_t readPidFile(const std::string& path) {
 
 }  // namespace
 
+bool PppdRas::endLeftoverLink(const std::string& entryName) const {
+  if (!IsValidRasEntryName(entryName)) return false;
+  const pid_t pid = readPidFile(m_config.pppdRunDir + "/ppp-" + entryName + ".pid");
+  if (pid <= 0) return false;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (!std::getline(comm, name) || name != "pppd") return false;  // gone, or the number is another process's now
+  if (::kill(pid, SIGTERM) != 0) return false;
+  m_log.write("ended the link of entry " + entryName + " left up by an earlier run (pppd " + std::to_string(pid) + ")");
+  return true;
+}
+
 PppdRas::PppdRas(EventLoop& loop, PppdRasConfig config, Log& log)
     : PhonebookRas(config), m_loop(loop), m_config(std::move(config)), m_log(log), m_xl2tpd(m_config) {}
 

@@ -45,6 +45,10 @@ class PppdRas : public PhonebookRas<PppdRasPhonebook> {
   std::uint32_t getConnectionStatistics(RasHandle handle, RasStatistics& out) const override;
   std::uint32_t getProjection(RasHandle handle, RasPppIp& out) const override;
 
+  // A link that an earlier run of this backend's owner left up (it died without hanging up): tells the pppd whose pid
+  // file names the entry's link to end, if that process is pppd. True when one was told.
+  bool endLeftoverLink(const std::string& entryName) const;
+
   // The first IPv4 address of a server name (a dotted address is its own); false when there is none.
   static bool resolveIpv4(const std::string& server, std::string& address);
 

@@ -1,6 +1,7 @@
 // The helper's dialler behind its request lines, on the sim dialler in virtual time.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,11 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kPassword = "s3cret-Pw";
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 struct NetdDiallerTest : ::testing::Test {
   void SetUp() override {
@@ -199,6 +205,38 @@ TEST_F(NetdDiallerTest, TheModeTwoStepsAreTheHelpersToTake) {
   EXPECT_EQ(processes.terminated(), std::vector<std::uint32_t>{4242});
   ask(one, {{"op", "service.start"}, {"name", "xl2tpd"}});
   EXPECT_EQ(services.requests(), std::vector<std::string>{"xl2tpd"});
+}
+
+// The entries of the links up are kept in a file, so that the next helper ends what a helper that died left up.
+TEST_F(NetdDiallerTest, TheLinksUpAreListedForTheNextHelperToEnd) {
+  const std::string links = dir.path + "/netd-links";
+  std::ofstream(links) << "left-up\n../bad\n";
+  std::vector<std::string> ended;
+  auto end = [&](const std::string& entry) {
+    ended.push_back(entry);
+    return true;
+  };
+  {
+    NetdDialler kept(ras, registry, processes, services, log, links, end);
+    EXPECT_EQ(kept.endLeftovers(), 1);
+    EXPECT_EQ(ended, std::vector<std::string>{"left-up"});
+    EXPECT_EQ(FileText(links), "");
+    service->setDialler(&kept);
+    const auto one = service->open("uid 1000 pid 1");
+    const auto handle = dial(one, "linked");
+    EXPECT_EQ(FileText(links), "linked\n");
+    ask(one, {{"op", "ras.hangup"}, {"handle", handle}});
+    EXPECT_EQ(FileText(links), "");
+    dial(one, "linked");
+    EXPECT_EQ(FileText(links), "linked\n");
+    service->close(one);
+    EXPECT_EQ(FileText(links), "");
+    dial(service->open("uid 1000 pid 2"), "again");
+    service->setDialler(nullptr);
+  }
+  // A helper that stops cleanly hangs up what is still up.
+  EXPECT_EQ(FileText(links), "");
+  EXPECT_TRUE(ras.enumConnections().empty());
 }
 
 }  // namespace

@@ -223,6 +223,23 @@ TEST_F(PppdRasTest, HangUpSignalsPppdAloneAndEndsOnlyWhenItHasExited) {
   EXPECT_EQ(events.size(), reported) << "nothing is reported after the hang-up";
 }
 
+// What a helper that died left up, its successor ends: the pppd its pid file names, and nothing else.
+TEST_F(PppdRasTest, ALinkLeftUpByAnEarlierRunIsEndedThroughItsPidFile) {
+  dial("success");
+  ASSERT_TRUE(waitFor([&] { return lastIs(RASCS_Connected); }));
+  const pid_t pid = fakePid();
+  ASSERT_GT(pid, 0);
+  PppdRas successor(loop, config, log);
+  EXPECT_FALSE(successor.endLeftoverLink("no-such-entry"));
+  EXPECT_FALSE(successor.endLeftoverLink("../run/x"));
+  // A pid file whose number now names another process is left alone.
+  std::ofstream(config.pppdRunDir + "/ppp-other.pid") << ::getpid() << "\n";
+  EXPECT_FALSE(successor.endLeftoverLink("other"));
+  EXPECT_TRUE(successor.endLeftoverLink("0105930123"));
+  EXPECT_TRUE(gone(pid));
+  EXPECT_TRUE(called("pppd TERM")) << calls();
+}
+
 // pppd may take about 9 s of terminate requests: it gets 10 s (virtual time) before SIGKILL, and the connection
 // does not read as ended while it runs.
 TEST_F(PppdRasTest, APppdThatIgnoresTermIsKilledTenSecondsLater) {
