@@ -128,6 +128,19 @@ std::string NetdService::oversized(std::uint64_t connection) {
 }
 
 std::string NetdService::handle(std::uint64_t connection, const std::string& line) {
+  // The long lists of routes, in the form the client writes them, are read without a JSON document; any other form,
+  // and any row this reader does not take, goes the general way below, which says what is wrong.
+  for (const bool add : {true, false}) {
+    const std::string_view start = add ? R"({"op":"routes.add","rows":)" : R"({"op":"routes.delete","rows":)";
+    if (!line.starts_with(start) || !line.ends_with('}')) continue;
+    std::vector<ForwardRow> rows;
+    std::size_t pos = start.size();
+    std::string why;
+    if (netd::ScanListedRows(line, pos, rows) && pos + 1 == line.size() &&
+        std::all_of(rows.begin(), rows.end(), [&](const ForwardRow& r) { return TypeAccepted(r, why); })) {
+      return routeChanges(connection, rows, add);
+    }
+  }
   const json j = json::parse(line, nullptr, false);
   if (!j.is_object() || !j.contains("op") || !j.at("op").is_string()) {
     m_log.write(who(connection) + ": refused a request that is not a JSON object with an \"op\"");

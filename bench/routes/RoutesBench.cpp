@@ -142,8 +142,42 @@ int Bench(const std::string& folder) {
     bestNetdAdd = std::min(bestNetdAdd, Seconds(t0, t1));
     bestNetdDel = std::min(bestNetdDel, Seconds(t2, t3));
   }
+  // A client killed while its routes are up: the helper undoes them as soon as the connection is gone.
+  double undo = -1;
+  int ready[2];
+  if (::pipe(ready) == 0) {
+    std::fflush(stdout);
+    const pid_t client = ::fork();
+    if (client == 0) {
+      ::close(ready[0]);
+      auto connection = std::make_shared<NetdConnection>(socket);
+      NetdIpHelper ip(connection);
+      SimResolver resolver;
+      RouteTables tables;
+      RouteOperations ops(ip, resolver, tables, nullptr);
+      const char up = ops.InstallGameRoutes(&list, "10.8.0.2") ? '1' : '0';
+      if (::write(ready[1], &up, 1) != 1) ::_exit(1);
+      while (true)
+        ::pause();
+    }
+    ::close(ready[1]);
+    char up = 0;
+    const bool installed = ::read(ready[0], &up, 1) == 1 && up == '1' && CountRoutes() == base + kRoutes;
+    ::close(ready[0]);
+    const auto killed = Clock::now();
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    int left = CountRoutes();
+    while (installed && left != base && Seconds(killed, Clock::now()) < 60)
+      left = CountRoutes();
+    if (installed && left == base) undo = Seconds(killed, Clock::now());
+  }
   ::kill(helper, SIGTERM);
   ::waitpid(helper, nullptr, 0);
+  if (undo < 0) {
+    std::printf("the routes of a client killed while they were up were not undone\n");
+    return 1;
+  }
 
   const double client = bestClientAdd + bestClientDel, ipBatch = bestIpAdd + bestIpDel;
   const double netd = bestNetdAdd + bestNetdDel;
@@ -152,6 +186,8 @@ int Bench(const std::string& folder) {
               client);
   std::printf("ip -batch:               add     %.3f s, delete %.3f s, total %.3f s\n", bestIpAdd, bestIpDel, ipBatch);
   std::printf("through dravik-netd:     install %.3f s, remove %.3f s, total %.3f s\n", bestNetdAdd, bestNetdDel, netd);
+  std::printf("undone by dravik-netd after the client was killed: %.3f s (from the kill until the table is back)\n",
+              undo);
   std::printf("ratio client / ip -batch: %.2f (target 1.50 or less)\n", client / ipBatch);
   std::printf("ratio through dravik-netd / ip -batch: %.2f (target 1.50 or less)\n", netd / ipBatch);
   return 0;

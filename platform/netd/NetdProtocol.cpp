@@ -263,6 +263,61 @@ bool ReadListedRow(const json& j, ForwardRow& out, std::string& why) {
   return j.is_array() ? ReadRowList(j, out, why) : ReadRowObject(j, out, why);
 }
 
+bool ScanListedRows(std::string_view text, std::size_t& pos, std::vector<ForwardRow>& out) {
+  out.clear();
+  std::size_t i = pos;
+  auto take = [&](char c) {
+    if (i >= text.size() || text[i] != c) return false;
+    ++i;
+    return true;
+  };
+  auto number = [&](std::uint32_t& value) {
+    const std::size_t start = i;
+    std::uint64_t v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 10)
+      v = v * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    const std::size_t digits = i - start;
+    // As JSON has them: no leading zero, no sign, fraction or exponent.
+    if (digits == 0 || (digits > 1 && text[start] == '0') || v > std::numeric_limits<std::uint32_t>::max())
+      return false;
+    if (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E' || (text[i] >= '0' && text[i] <= '9')))
+      return false;
+    value = static_cast<std::uint32_t>(v);
+    return true;
+  };
+  auto address = [&](std::uint32_t& value) {
+    if (!take('"')) return false;
+    const std::size_t start = i;
+    while (i < text.size() && i - start <= 15 && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.'))
+      ++i;
+    const auto parsed = ParseIpv4(std::string(text.substr(start, i - start)));
+    if (!parsed || !take('"')) return false;
+    value = *parsed;
+    return true;
+  };
+  if (!take('[')) return false;
+  if (take(']')) {
+    pos = i;
+    return true;
+  }
+  std::string why;
+  do {
+    ForwardRow r;
+    if (!take('[')) return false;
+    std::size_t n = 0;
+    do {
+      if (n == kListedCount) return false;
+      const ListedMember& m = kListed[n++];
+      if (!(m.address ? address(r.*m.field) : number(r.*m.field))) return false;
+    } while (take(','));
+    if (n < kListedRequired || !take(']') || !CheckRow(r, why)) return false;
+    out.push_back(r);
+  } while (take(','));
+  if (!take(']')) return false;
+  pos = i;
+  return true;
+}
+
 bool ReadNeighbour(const json& j, NeighbourRow& out, std::string& why) {
   NeighbourRow r;
   if (!Members(j, {"ifIndex", "address", "hardwareAddress"}, true, why) || !Number(j, "ifIndex", r.ifIndex, why) ||

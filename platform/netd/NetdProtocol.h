@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/IpHelper.h"
 
@@ -58,6 +60,10 @@ void AppendCompactRow(std::string& out, const ForwardRow& row);
 // A row of a list of rows: a row object as ReadRow takes it, or the row as a list of 3 to 14 members with the same
 // checks. why names no row ("mask \"255.0.255.0\" is not a contiguous mask").
 bool ReadListedRow(const nlohmann::json& j, ForwardRow& out, std::string& why);
+// Reads a list of rows as lists from text at pos, in the form AppendCompactRow writes them ("[[...],[...]]", no
+// blanks, no escapes), each row checked as ReadListedRow checks it, and moves pos past it. False for anything else,
+// which the JSON reader then reads (and says what is wrong with); the long lists are read without a JSON document.
+bool ScanListedRows(std::string_view text, std::size_t& pos, std::vector<ForwardRow>& out);
 bool ReadNeighbour(const nlohmann::json& j, NeighbourRow& out, std::string& why);
 bool ReadAddress(const nlohmann::json& j, AddressRow& out, std::string& why);
 bool ReadAdapter(const nlohmann::json& j, AdapterInfo& out, std::string& why);

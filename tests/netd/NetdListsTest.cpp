@@ -336,6 +336,53 @@ TEST(NetdListsProtocolTest, ARowAsAListLeavesOutTheDefaultsAtItsEnd) {
   }
 }
 
+struct Scanned {
+  const char* text;
+  bool scanned;  // read without a JSON document; otherwise left to the JSON reader
+};
+
+TEST(NetdListsProtocolTest, TheListsTheClientWritesAreReadAsTheJsonReaderReadsThem) {
+  const Scanned cases[] = {
+      {R"([])", true},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1"]])", true},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",2,3,3,0,0,4294967295,0,1,2,3,4],["0.0.0.0","0.0.0.0","1.2.3.4",7]])",
+       true},
+      {R"([ ["10.1.0.0","255.255.0.0","192.168.1.1"]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.\u0031"]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",02]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",-0]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",1.0]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",1e3]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",4294967296]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",12345678901]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1",1,2,3,4,5,6,7,8,9,10,11,12]])", false},
+      {R"([["10.1.0.0","255.255.0.0"]])", false},
+      {R"([["10.1.0.0","255.0.255.0","192.168.1.1"]])", false},
+      {R"([["10.1.0.1","255.255.0.0","192.168.1.1"]])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1"],])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.01"]])", true},
+      {R"([{"destination":"10.1.0.0","mask":"255.255.0.0","nextHop":"192.168.1.1"}])", false},
+      {R"([["10.1.0.0","255.255.0.0","192.168.1.1"])", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<ForwardRow> scanned;
+    std::size_t pos = 0;
+    const std::string text = c.text;
+    EXPECT_EQ(netd::ScanListedRows(text, pos, scanned), c.scanned) << text;
+    if (!c.scanned) continue;
+    EXPECT_EQ(pos, text.size());
+    // The JSON reader gives the same rows.
+    const auto j = nlohmann::json::parse(text);
+    ASSERT_EQ(scanned.size(), j.size()) << text;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      ForwardRow r;
+      std::string why;
+      ASSERT_TRUE(netd::ReadListedRow(j[i], r, why)) << why;
+      EXPECT_EQ(scanned[i], r) << text;
+    }
+  }
+}
+
 // The helper's service behind a socket of the test's own, one client at a time: the lines it was sent.
 struct ServedHelper {
   explicit ServedHelper(NetdService& service, const std::string& path) : path(path) {
