@@ -179,8 +179,8 @@ constexpr std::size_t kListedCount = sizeof kListed / sizeof kListed[0];
 
 bool ReadRowList(const json& j, ForwardRow& out, std::string& why) {
   if (j.size() < kListedRequired || j.size() > kListedCount) {
-    why = "a list of " + std::to_string(j.size()) + " members, not " + std::to_string(kListedRequired) + " to " +
-          std::to_string(kListedCount);
+    why = "a list of " + std::to_string(j.size()) + (j.size() == 1 ? " member" : " members") + ", not " +
+          std::to_string(kListedRequired) + " to " + std::to_string(kListedCount);
     return false;
   }
   ForwardRow r;

@@ -164,6 +164,8 @@ TEST_F(NetdListsTest, OneRowTheHelperDoesNotTakeRefusesTheWholeList) {
        R"({"error":"routes.add: row 2 of 2: \"ifIndex\" is not a whole number from 0 to 4294967295"})"},
       {R"({"op":"routes.add","rows":[)" + good + R"(["10.2.0.0","255.255.0.0"]]})",
        R"({"error":"routes.add: row 2 of 2: a list of 2 members, not 3 to 14"})"},
+      {R"({"op":"routes.add","rows":[["10.2.0.0"],["10.1.0.0","255.255.0.0","192.168.1.1",2]]})",
+       R"({"error":"routes.add: row 1 of 2: a list of 1 member, not 3 to 14"})"},
       {R"({"op":"routes.add","rows":[)" + good +
            R"(["10.2.0.0","255.255.0.0","192.168.1.1",1,2,3,4,5,6,7,8,9,10,11,12]]})",
        R"({"error":"routes.add: row 2 of 2: a list of 15 members, not 3 to 14"})"},
@@ -336,6 +338,17 @@ TEST(NetdListsProtocolTest, ARowAsAListLeavesOutTheDefaultsAtItsEnd) {
   }
 }
 
+TEST(NetdListsClientTest, AHelperThatIsNotThereFailsEveryRowOfAListWithOneSentence) {
+  test::TempDir dir;
+  MemoryLog log;
+  std::string problem;
+  auto b = MakeNetdIpHelperBackends(dir.path + "/netd.sock", problem, log);
+  EXPECT_EQ(b.ip->createForwardEntries({Net(1), Net(2)}),
+            (std::vector<std::uint32_t>{IpHelperError::kGenFailure, IpHelperError::kGenFailure}));
+  EXPECT_EQ(b.ip->deleteForwardEntries({Net(1)}), std::vector<std::uint32_t>{IpHelperError::kGenFailure});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{problem});
+}
+
 struct Scanned {
   const char* text;
   bool scanned;  // read without a JSON document; otherwise left to the JSON reader
@@ -422,6 +435,59 @@ struct ServedHelper {
   std::thread thread;
   std::vector<std::size_t> lineSizes;  // 0 for a line refused as too long
 };
+
+// A helper from before lists: it knows neither the table as lists nor routes.add and routes.delete.
+TEST(NetdListsClientTest, AHelperFromBeforeListsIsAskedTheWayItUnderstands) {
+  test::TempDir dir;
+  const std::string path = dir.path + "/netd.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  std::vector<std::string> asked;
+  std::thread helper([&] {
+    const int client = ::accept(fd, nullptr, nullptr);
+    auto send = [&](const std::string& text) { ::send(client, text.data(), text.size(), MSG_NOSIGNAL); };
+    send(R"({"code":0,"dns":"sim"})"
+         "\n");
+    netd::LineBuffer lines(8192);
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(client, chunk, sizeof chunk, 0)) > 0) {
+      lines.feed(chunk, static_cast<std::size_t>(n));
+      std::string line;
+      for (auto next = lines.next(line); next != netd::LineBuffer::Next::None; next = lines.next(line)) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        const std::string op = next == netd::LineBuffer::Next::Line ? j.value("op", "") : "too long";
+        asked.push_back(op + (j.contains("form") ? " form" : ""));
+        if (op == "routes" && !j.contains("form")) {
+          send(nlohmann::json{{"code", 0}, {"rows", {netd::RowJson(Net(7))}}}.dump() + "\n");
+        } else if (op == "route.add") {
+          send(R"({"code":0})"
+               "\n");
+        } else {
+          send(R"({"error":"unknown request"})"
+               "\n");
+        }
+      }
+    }
+    ::close(client);
+  });
+  {
+    NetdIpHelper client(std::make_shared<NetdConnection>(path));
+    std::vector<ForwardRow> table;
+    EXPECT_EQ(client.getForwardTable(table), 0u);
+    EXPECT_EQ(table, std::vector<ForwardRow>{Net(7)});
+    EXPECT_EQ(client.getForwardTable(table), 0u);
+    EXPECT_EQ(client.createForwardEntries({Net(1), Net(2)}), (std::vector<std::uint32_t>{0, 0}));
+  }
+  helper.join();
+  ::close(fd);
+  EXPECT_EQ(asked, (std::vector<std::string>{"routes form", "routes", "routes", "routes.add", "route.add", "route.add",
+                                             "release"}));
+}
 
 TEST_F(NetdListsTest, TheClientSendsItsRowsInListsThatFitTheLimit) {
   const std::string before = RoutesText(ip);
