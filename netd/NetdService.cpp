@@ -34,22 +34,11 @@ bool SameRoute(const ForwardRow& a, const ForwardRow& b) {
 }
 
 // A route as SameRoute compares it; without its interface, as a restored route is looked for.
-struct RouteKey {
-  std::uint32_t destination, mask, nextHop, ifIndex;
-  friend bool operator==(const RouteKey&, const RouteKey&) = default;
-};
-struct RouteKeyHash {
-  std::size_t operator()(const RouteKey& k) const {
-    const std::uint64_t a = (std::uint64_t{k.destination} << 32) | k.mask;
-    const std::uint64_t b = (std::uint64_t{k.nextHop} << 32) | k.ifIndex;
-    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-  }
-};
 RouteKey RouteOf(const ForwardRow& r) {
-  return RouteKey{r.destination, r.mask, r.nextHop, r.ifIndex};
+  return RouteKey::of(r);
 }
 RouteKey DestinationOf(const ForwardRow& r) {
-  return RouteKey{r.destination, r.mask, r.nextHop, 0};
+  return RouteKey::of(r, false);
 }
 
 std::string Routes(std::size_t n) {

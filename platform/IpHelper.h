@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,23 @@ struct ForwardRow {
   std::uint32_t metric4 = 0xFFFFFFFFu;
   std::uint32_t metric5 = 0xFFFFFFFFu;
   friend bool operator==(const ForwardRow&, const ForwardRow&) = default;
+};
+
+// A route as the forward table tells routes apart: destination, mask, next hop and interface; without its interface
+// (0), as a route put back is looked for, since the system may give it another.
+struct RouteKey {
+  std::uint32_t destination = 0, mask = 0, nextHop = 0, ifIndex = 0;
+  static RouteKey of(const ForwardRow& r, bool withInterface = true) {
+    return RouteKey{r.destination, r.mask, r.nextHop, withInterface ? r.ifIndex : 0};
+  }
+  friend bool operator==(const RouteKey&, const RouteKey&) = default;
+};
+struct RouteKeyHash {
+  std::size_t operator()(const RouteKey& k) const {
+    const std::uint64_t a = (std::uint64_t{k.destination} << 32) | k.mask;
+    const std::uint64_t b = (std::uint64_t{k.nextHop} << 32) | k.ifIndex;
+    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+  }
 };
 
 // One row of the IPv4 neighbour (ARP) table.

@@ -7,20 +7,8 @@ namespace varonel {
 
 namespace {
 
-// A route as the forward table knows it: destination, mask, next hop and, unless left out, interface.
-struct RouteKey {
-  std::uint32_t destination, mask, nextHop, ifIndex;
-  friend bool operator==(const RouteKey&, const RouteKey&) = default;
-};
-struct RouteKeyHash {
-  std::size_t operator()(const RouteKey& k) const {
-    const std::uint64_t a = (std::uint64_t{k.destination} << 32) | k.mask;
-    const std::uint64_t b = (std::uint64_t{k.nextHop} << 32) | k.ifIndex;
-    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-  }
-};
 RouteKey KeyOf(const ForwardRow& r, bool withInterface) {
-  return RouteKey{r.destination, r.mask, r.nextHop, withInterface ? r.ifIndex : 0};
+  return RouteKey::of(r, withInterface);
 }
 
 bool ReadTable(IpHelper& ip, std::vector<ForwardRow>& current, Log& log) {

@@ -12,19 +12,8 @@ namespace {
 constexpr const char* kHostMask = "255.255.255.255";
 constexpr const char* kAllTraffic = "routing all traffic through the link";
 
-struct RouteKey {
-  std::uint32_t destination, mask, nextHop, ifIndex;
-  friend bool operator==(const RouteKey&, const RouteKey&) = default;
-};
-struct RouteKeyHash {
-  std::size_t operator()(const RouteKey& k) const {
-    std::uint64_t a = (std::uint64_t{k.destination} << 32) | k.mask;
-    std::uint64_t b = (std::uint64_t{k.nextHop} << 32) | k.ifIndex;
-    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-  }
-};
 RouteKey KeyOf(const ForwardRow& r) {
-  return RouteKey{r.destination, r.mask, r.nextHop, r.ifIndex};
+  return RouteKey::of(r);
 }
 
 // The code of row i of a batch call; a backend that answered fewer rows than it was given failed the rest.

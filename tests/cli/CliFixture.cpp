@@ -23,9 +23,8 @@ void CliFixture::TearDown() {
   std::filesystem::remove_all(folder);
 }
 
-std::vector<std::string> CliFixture::simOptions() const {
-  std::vector<std::string> args = {"--platform", "sim", "--sim-network", folder + "/sim-network.json"};
-  const HostConfig hosts = service.hostConfig();
+std::vector<std::string> HostOptions(const HostConfig& hosts) {
+  std::vector<std::string> args;
   for (const auto& [flag, value] :
        std::vector<std::pair<std::string, std::string>>{{"--seed-host", hosts.seedHost},
                                                         {"--backup-seed-host", hosts.backupSeedHost},
@@ -36,6 +35,13 @@ std::vector<std::string> CliFixture::simOptions() const {
     args.push_back(flag);
     args.push_back(value);
   }
+  return args;
+}
+
+std::vector<std::string> CliFixture::simOptions() const {
+  std::vector<std::string> args = {"--platform", "sim", "--sim-network", folder + "/sim-network.json"};
+  const auto hosts = HostOptions(service.hostConfig());
+  args.insert(args.end(), hosts.begin(), hosts.end());
   return args;
 }
 

@@ -24,6 +24,9 @@ class CliFixture : public ::testing::Test {
   std::vector<std::string> simOptions() const;
 };
 
+// The host overrides that point a front at the service: --seed-host HOST:PORT and its siblings.
+std::vector<std::string> HostOptions(const HostConfig& hosts);
+
 // "key\tvalue" lines printed so far, one string each.
 std::vector<std::string> Lines(const std::string& text);
 // The line occurs as a whole line.

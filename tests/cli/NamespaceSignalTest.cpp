@@ -29,21 +29,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-class NamespaceSignals : public test::CliFixture {
- protected:
-  // The routes without the origin the kernel records: a default route the client removed for local-network
-  // blocking comes back as one the client added ("proto static").
-  static std::string Routes(const test::TestNamespace& ns) {
-    std::string routes = ns.routes();
-    for (std::size_t at; (at = routes.find(" proto static")) != std::string::npos;)
-      routes.erase(at, std::string(" proto static").size());
-    return routes;
-  }
-  // The interfaces of the namespace, one name a line.
-  static std::string Links(const test::TestNamespace& ns) {
-    return test::Capture("ip -n " + ns.name() + " -o link show | awk -F': ' '{print $2}'");
-  }
-};
+class NamespaceSignals : public test::CliFixture {};
 
 TEST_F(NamespaceSignals, ASignalWhileIdleLeavesTheNamespaceAsItWas) {
   if (!test::IsRoot()) GTEST_SKIP() << "creating a network namespace and a TUN interface needs root";
@@ -79,24 +65,15 @@ TEST_F(NamespaceSignals, ASignalWhileIdleLeavesTheNamespaceAsItWas) {
     std::ofstream(resolvConf) << resolvText;
     const std::string state = folder + "/state-" + std::to_string(c.sig) + "-" + c.command[0];
     const std::string routesBefore = ns.routes();
-    const std::string linksBefore = Links(ns);
+    const std::string linksBefore = ns.links();
     ASSERT_EQ(routesBefore, test::TestNamespace::kOriginalLanRoutes);
 
     std::vector<std::string> argv = {
         "ip",         "netns", "exec",   ns.name(), "env",           "DRAVIK_RESOLV_CONF=" + resolvConf, VARONEL_CLI,
         "--platform", "linux", "--dial", "tun",     "--sim-network", folder + "/sim-network.json",       "--state-dir",
         state};
-    const HostConfig hosts = inside.hostConfig();
-    for (const auto& [flag, value] :
-         std::vector<std::pair<std::string, std::string>>{{"--seed-host", hosts.seedHost},
-                                                          {"--backup-seed-host", hosts.backupSeedHost},
-                                                          {"--password-host", hosts.passwordHost},
-                                                          {"--update-host", hosts.updateHost},
-                                                          {"--account-host", hosts.accountHost},
-                                                          {"--game-host", hosts.gameHost}}) {
-      argv.push_back(flag);
-      argv.push_back(value);
-    }
+    const auto hostOptions = test::HostOptions(inside.hostConfig());
+    argv.insert(argv.end(), hostOptions.begin(), hostOptions.end());
     argv.insert(argv.end(), c.command.begin(), c.command.end());
     test::CliProcess p(argv);
     ASSERT_TRUE(p.started());
@@ -119,8 +96,8 @@ TEST_F(NamespaceSignals, ASignalWhileIdleLeavesTheNamespaceAsItWas) {
     EXPECT_EQ(p.wait(), 0) << p.err();
     EXPECT_TRUE(HasLine(p.out(), "signal\t" + name)) << p.out();
     EXPECT_TRUE(HasLine(p.out(), "status\t连接已经断开")) << p.out();
-    EXPECT_EQ(Routes(ns), routesBefore);
-    EXPECT_EQ(Links(ns), linksBefore);
+    EXPECT_EQ(ns.routesAsFound(), routesBefore);
+    EXPECT_EQ(ns.links(), linksBefore);
     EXPECT_EQ(ReadFile(resolvConf), resolvText);
     NetworkJournal journal(NetworkJournal::DefaultPath(state));
     EXPECT_TRUE(journal.pending().empty());

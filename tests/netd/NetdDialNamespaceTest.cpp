@@ -20,16 +20,6 @@ using test::HasLine;
 
 class NetdDial : public test::CliFixture {
  protected:
-  // The routes without the origin the kernel records: a default route put back comes back "proto static".
-  static std::string Routes(const test::TestNamespace& ns) {
-    std::string routes = ns.routes();
-    for (std::size_t at; (at = routes.find(" proto static")) != std::string::npos;)
-      routes.erase(at, std::string(" proto static").size());
-    return routes;
-  }
-  static std::string Links(const test::TestNamespace& ns) {
-    return test::Capture("ip -n " + ns.name() + " -o link show | awk -F': ' '{print $2}'");
-  }
   // Every process's command line, the words joined by blanks.
   static std::string AllCommandLines() {
     std::string all;
@@ -84,8 +74,8 @@ TEST_F(NetdDial, AClientRunAsTheUserConnectsThroughTheHelperAndAKilledOneLeavesN
     std::filesystem::create_directories(state);
     ASSERT_EQ(::chown(state.c_str(), test::kNobody, test::kNobody), 0);
     ::chmod(folder.c_str(), 0755);
-    const std::string routesBefore = Routes(ns);
-    const std::string linksBefore = Links(ns);
+    const std::string routesBefore = ns.routesAsFound();
+    const std::string linksBefore = ns.links();
 
     std::vector<std::string> argv = {"ip",
                                      "netns",
@@ -105,17 +95,8 @@ TEST_F(NetdDial, AClientRunAsTheUserConnectsThroughTheHelperAndAKilledOneLeavesN
                                      helper.socket,
                                      "--state-dir",
                                      state};
-    const HostConfig hosts = inside.hostConfig();
-    for (const auto& [flag, value] :
-         std::vector<std::pair<std::string, std::string>>{{"--seed-host", hosts.seedHost},
-                                                          {"--backup-seed-host", hosts.backupSeedHost},
-                                                          {"--password-host", hosts.passwordHost},
-                                                          {"--update-host", hosts.updateHost},
-                                                          {"--account-host", hosts.accountHost},
-                                                          {"--game-host", hosts.gameHost}}) {
-      argv.push_back(flag);
-      argv.push_back(value);
-    }
+    const auto hostOptions = test::HostOptions(inside.hostConfig());
+    argv.insert(argv.end(), hostOptions.begin(), hostOptions.end());
     const std::vector<std::string> command = {"connect", "--user", c.user, "--password-stdin", "--area",
                                               c.area,    "--line", c.line, "--mode",           "1"};
     argv.insert(argv.end(), command.begin(), command.end());
@@ -146,11 +127,12 @@ TEST_F(NetdDial, AClientRunAsTheUserConnectsThroughTheHelperAndAKilledOneLeavesN
     p.wait();
     const bool restored = test::Waits(
         [&] {
-          return Routes(ns) == routesBefore && Links(ns) == linksBefore &&
+          return ns.routesAsFound() == routesBefore && ns.links() == linksBefore &&
                  test::FileText(helperDir + "/resolv.conf") == resolvBefore;
         },
         1000);
-    EXPECT_TRUE(restored) << Routes(ns) << Links(ns) << test::FileText(helperDir + "/resolv.conf") << helper.log();
+    EXPECT_TRUE(restored) << ns.routesAsFound() << ns.links() << test::FileText(helperDir + "/resolv.conf")
+                          << helper.log();
     EXPECT_NE(helper.log().find("hanging it up"), std::string::npos) << helper.log();
   }
 }

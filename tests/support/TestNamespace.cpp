@@ -138,6 +138,18 @@ bool TestNamespace::addTunnel(const std::string& client, const std::string& serv
          ip("link set tun0 up");
 }
 
+std::string TestNamespace::routesAsFound() const {
+  std::string r = routes();
+  const std::string origin = " proto static";
+  for (std::size_t at; (at = r.find(origin)) != std::string::npos;)
+    r.erase(at, origin.size());
+  return r;
+}
+
+std::string TestNamespace::links() const {
+  return Capture("ip -n " + m_name + " -o link show | awk -F': ' '{print $2}'");
+}
+
 std::string TestNamespace::routes() const {
   return TrimLines(Capture("ip -n " + m_name + " -4 route show"));
 }

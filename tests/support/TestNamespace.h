@@ -45,6 +45,11 @@ class TestNamespace {
   bool addTunnel(const std::string& client = "10.8.0.2", const std::string& server = "10.8.0.1") const;
   // `ip -4 route show` inside, one route per line, trailing blanks removed.
   std::string routes() const;
+  // routes() without the origin the kernel records: a default route that was taken away and put back comes back as
+  // one that was added ("proto static").
+  std::string routesAsFound() const;
+  // The interfaces inside, one name a line.
+  std::string links() const;
   // The first line of `ip route get ADDRESS` inside, without the trailing blanks ("192.0.2.77 via 192.168.77.1
   // dev veth0 src 192.168.77.10 uid 0").
   std::string routeGet(const std::string& address) const;
