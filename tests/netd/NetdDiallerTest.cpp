@@ -17,18 +17,16 @@
 #include "platform/sim/SimRas.h"
 #include "platform/sim/SimServices.h"
 #include "tests/netcfg/TempDir.h"
+#include "tests/netd/NetdTestText.h"
 
 namespace varonel {
 namespace {
 
+using test::FileText;
+
 using nlohmann::json;
 
 constexpr const char* kPassword = "s3cret-Pw";
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct NetdDiallerTest : ::testing::Test {
   void SetUp() override {

@@ -19,17 +19,13 @@
 #include <vector>
 
 #include "tests/netcfg/TempDir.h"
+#include "tests/netd/NetdTestText.h"
 #include "tests/support/TestNamespace.h"
 
 namespace varonel::test {
 
 inline constexpr gid_t kGroup = 54321;  // a group no account on the machine has: the helper takes it by number
 inline constexpr uid_t kNobody = 65534;
-
-inline std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 inline bool Waits(const std::function<bool()>& done, int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -18,9 +18,13 @@
 #include "platform/sim/SimInterfaceDns.h"
 #include "platform/sim/SimIpHelper.h"
 #include "tests/netcfg/TempDir.h"
+#include "tests/netd/NetdTestText.h"
 
 namespace varonel {
 namespace {
+
+using test::FileText;
+using test::RoutesText;
 
 // The sim tables, the reads of the forward table counted.
 class CountingIpHelper : public SimIpHelper {
@@ -31,20 +35,6 @@ class CountingIpHelper : public SimIpHelper {
   }
   int tableReads = 0;
 };
-
-std::string RoutesText(SimIpHelper& ip) {
-  std::string text;
-  auto rows = ip.routes();
-  std::sort(rows.begin(), rows.end(), ForwardRowLess);
-  for (const auto& r : rows)
-    text += ForwardRowText(r) + "\n";
-  return text;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // 10.x.y.0/24 via the home gateway on eth0, the n-th of a long list.
 ForwardRow Net(int n) {

@@ -9,27 +9,16 @@
 #include "platform/sim/SimInterfaceDns.h"
 #include "platform/sim/SimIpHelper.h"
 #include "tests/netcfg/TempDir.h"
+#include "tests/netd/NetdTestText.h"
 
 namespace varonel {
 namespace {
 
+using test::FileText;
+using test::RoutesText;
+
 const std::string kRoute =
     R"({"destination":"10.1.0.0","mask":"255.255.0.0","nextHop":"192.168.1.1","ifIndex":2,"type":4,"protocol":3})";
-
-// The routes in the table's order.
-std::string RoutesText(SimIpHelper& ip) {
-  std::string text;
-  auto rows = ip.routes();
-  std::sort(rows.begin(), rows.end(), ForwardRowLess);
-  for (const auto& r : rows)
-    text += ForwardRowText(r) + "\n";
-  return text;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The helper's service on the sim backends: a home network (eth0, index 2, behind 192.168.1.1) and eth0's DNS.
 struct NetdServiceTest : ::testing::Test {
