@@ -17,6 +17,7 @@
 #include "platform/sim/SimRas.h"
 #include "platform/sim/SimServices.h"
 #include "tests/netcfg/TempDir.h"
+#include "tests/netd/NetdServiceFixture.h"
 #include "tests/netd/NetdTestText.h"
 
 namespace varonel {
@@ -28,14 +29,12 @@ using nlohmann::json;
 
 constexpr const char* kPassword = "s3cret-Pw";
 
-struct NetdDiallerTest : ::testing::Test {
+// The helper's service with its dialler on the sim dialler, the L2TP daemon and another process running.
+struct NetdDiallerTest : test::NetdServiceFixture<> {
   void SetUp() override {
-    SimIpHelper::DeclareHomeNetwork(ip);
-    dns.declare("eth0", {"", "192.168.1.1"});
+    NetdServiceFixture::SetUp();
     processes.add(ProcessInfo{4242, "xl2tpd", std::string("/usr/sbin/xl2tpd")});
     processes.add(ProcessInfo{4243, "sshd", std::string("/usr/sbin/sshd")});
-    journal = std::make_unique<NetdJournal>(dir.path + "/netd-journal");
-    service = std::make_unique<NetdService>(ip, dns, *journal, log);
     service->setDialler(&dialler);
   }
   void TearDown() override { service->setDialler(nullptr); }
@@ -70,18 +69,12 @@ struct NetdDiallerTest : ::testing::Test {
     return r.at("handle").get<std::uint64_t>();
   }
 
-  test::TempDir dir;
   ManualEventLoop loop;
-  SimIpHelper ip;
-  SimInterfaceDns dns;
   MemoryRegistry registry;
   SimProcesses processes;
   SimServices services;
-  MemoryLog log;
   SimRas ras{loop, SimNetwork::builtIn(), &registry};
   NetdDialler dialler{ras, registry, processes, services, log};
-  std::unique_ptr<NetdJournal> journal;
-  std::unique_ptr<NetdService> service;
 };
 
 TEST_F(NetdDiallerTest, ADialReportsItsProgressToTheConnectionThatDialledAndNeverLogsThePassword) {

@@ -18,6 +18,7 @@
 #include "platform/sim/SimInterfaceDns.h"
 #include "platform/sim/SimIpHelper.h"
 #include "tests/netcfg/TempDir.h"
+#include "tests/netd/NetdServiceFixture.h"
 #include "tests/netd/NetdTestText.h"
 
 namespace varonel {
@@ -68,25 +69,8 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-struct NetdListsTest : ::testing::Test {
-  void SetUp() override {
-    SimIpHelper::DeclareHomeNetwork(ip);
-    dns.declare("eth0", {"", "192.168.1.1"});
-    start();
-  }
-  void start() {
-    service.reset();
-    journal = std::make_unique<NetdJournal>(dir.path + "/netd-journal");
-    service = std::make_unique<NetdService>(ip, dns, *journal, log);
-  }
+struct NetdListsTest : test::NetdServiceFixture<CountingIpHelper> {
   std::string journalText() const { return FileText(dir.path + "/netd-journal"); }
-
-  test::TempDir dir;
-  CountingIpHelper ip;
-  SimInterfaceDns dns;
-  MemoryLog log;
-  std::unique_ptr<NetdJournal> journal;
-  std::unique_ptr<NetdService> service;
 };
 
 TEST_F(NetdListsTest, AListIsJournalledInOneLineAndAnsweredRowByRow) {

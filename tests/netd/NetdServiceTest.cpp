@@ -9,6 +9,7 @@
 #include "platform/sim/SimInterfaceDns.h"
 #include "platform/sim/SimIpHelper.h"
 #include "tests/netcfg/TempDir.h"
+#include "tests/netd/NetdServiceFixture.h"
 #include "tests/netd/NetdTestText.h"
 
 namespace varonel {
@@ -20,26 +21,7 @@ using test::RoutesText;
 const std::string kRoute =
     R"({"destination":"10.1.0.0","mask":"255.255.0.0","nextHop":"192.168.1.1","ifIndex":2,"type":4,"protocol":3})";
 
-// The helper's service on the sim backends: a home network (eth0, index 2, behind 192.168.1.1) and eth0's DNS.
-struct NetdServiceTest : ::testing::Test {
-  void SetUp() override {
-    SimIpHelper::DeclareHomeNetwork(ip);
-    dns.declare("eth0", {"", "192.168.1.1"});
-    start();
-  }
-  void start() {
-    service.reset();
-    journal = std::make_unique<NetdJournal>(dir.path + "/netd-journal");
-    service = std::make_unique<NetdService>(ip, dns, *journal, log);
-  }
-
-  test::TempDir dir;
-  SimIpHelper ip;
-  SimInterfaceDns dns;
-  MemoryLog log;
-  std::unique_ptr<NetdJournal> journal;
-  std::unique_ptr<NetdService> service;
-};
+using NetdServiceTest = test::NetdServiceFixture<>;
 
 struct BadRequest {
   const char* line;
