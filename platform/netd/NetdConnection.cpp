@@ -154,7 +154,10 @@ std::optional<nlohmann::json> NetdConnection::readLineLocked() {
     const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      m_goneWhy = n == 0 ? "the helper closed the connection" : std::strerror(errno);
+      m_goneWhy = n == 0 ? "the helper closed the connection"
+                  : errno == EAGAIN || errno == EWOULDBLOCK
+                      ? "no greeting in " + std::to_string(kReplyTimeoutSeconds) + " s"
+                      : std::string(std::strerror(errno));
       return std::nullopt;
     }
     m_buffer.append(buf, static_cast<std::size_t>(n));

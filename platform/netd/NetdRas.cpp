@@ -132,14 +132,20 @@ std::uint32_t NetdRas::dial(const RasDialParams& params, RasNotifier notifier, R
   return 0;
 }
 
-std::uint32_t NetdRas::getConnectStatus(RasHandle handle, RasConnStatus& out) const {
+template <typename Record>
+std::uint32_t NetdRas::askLink(const char* op, RasHandle handle, Record& out,
+                               bool (*read)(const json&, Record&)) const {
   json reply;
-  const auto code = ask(json{{"op", "ras.status"}, {"handle", handle}}, RasError::DeviceNotAvailable, &reply);
+  const auto code = ask(json{{"op", op}, {"handle", handle}}, RasError::DeviceNotAvailable, &reply);
   if (code) return code;
-  RasConnStatus status;
-  if (!netd::ReadStatus(reply, status)) return RasError::DeviceNotAvailable;
-  out = status;
+  Record record;
+  if (!read(reply, record)) return RasError::DeviceNotAvailable;
+  out = record;
   return 0;
+}
+
+std::uint32_t NetdRas::getConnectStatus(RasHandle handle, RasConnStatus& out) const {
+  return askLink("ras.status", handle, out, netd::ReadStatus);
 }
 
 std::uint32_t NetdRas::hangUp(RasHandle handle) {
@@ -164,23 +170,11 @@ std::vector<RasConnection> NetdRas::enumConnections() const {
 }
 
 std::uint32_t NetdRas::getConnectionStatistics(RasHandle handle, RasStatistics& out) const {
-  json reply;
-  const auto code = ask(json{{"op", "ras.statistics"}, {"handle", handle}}, RasError::DeviceNotAvailable, &reply);
-  if (code) return code;
-  RasStatistics s;
-  if (!netd::ReadStatistics(reply, s)) return RasError::DeviceNotAvailable;
-  out = s;
-  return 0;
+  return askLink("ras.statistics", handle, out, netd::ReadStatistics);
 }
 
 std::uint32_t NetdRas::getProjection(RasHandle handle, RasPppIp& out) const {
-  json reply;
-  const auto code = ask(json{{"op", "ras.projection"}, {"handle", handle}}, RasError::DeviceNotAvailable, &reply);
-  if (code) return code;
-  RasPppIp p;
-  if (!netd::ReadProjection(reply, p)) return RasError::DeviceNotAvailable;
-  out = p;
-  return 0;
+  return askLink("ras.projection", handle, out, netd::ReadProjection);
 }
 
 NetdRasManRegistry::NetdRasManRegistry(std::unique_ptr<Registry> inner, std::shared_ptr<NetdConnection> connection)

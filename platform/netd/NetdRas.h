@@ -39,6 +39,10 @@ class NetdRas : public Ras {
   struct Shared;
   // The reply's code, or fallback when the helper cannot be reached or refused the request; reply receives it.
   std::uint32_t ask(const nlohmann::json& request, std::uint32_t fallback, nlohmann::json* reply = nullptr) const;
+  // A query about one link whose reply is a record: out is set only when the record could be read.
+  template <typename Record>
+  std::uint32_t askLink(const char* op, RasHandle handle, Record& out,
+                        bool (*read)(const nlohmann::json&, Record&)) const;
 
   std::shared_ptr<NetdConnection> m_c;
   std::shared_ptr<Shared> m_shared;  // the notifiers, shared with the connection's event handler
