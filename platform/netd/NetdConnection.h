@@ -30,7 +30,7 @@ class NetdConnection {
   // The reply to the request; nullopt when the helper cannot be reached (problem() says why).
   std::optional<nlohmann::json> call(const nlohmann::json& request);
   // Called on the reader thread with the member "event" of each notification; set it before the first call that
-  // may cause one.
+  // may cause one. It must not call the connection: the reply that call waits for comes through the same thread.
   void setEventHandler(EventHandler handler);
   // Why the helper cannot be reached, one sentence; empty while it answers.
   std::string problem() const;
