@@ -68,13 +68,16 @@ std::vector<gid_t> PeerGroups(int fd) {
 }  // namespace
 
 const char* NetdUsage() {
-  return "usage: dravik-netd [--socket PATH] [--group NAME] [--state DIR] [--dial pppd|tun] [--sim-network FILE]\n"
+  return "usage: dravik-netd [--socket PATH] [--group NAME] [--state DIR] [--dial pppd|tun]\n"
+         "                   [--sim-network FILE] [--peers DIR] [--ppp-run DIR]\n"
          "  --socket PATH       listen at PATH (default /run/dravik/netd.sock) unless systemd hands a socket over\n"
          "  --group NAME        the group whose members may connect, a name or a number (default dravik)\n"
          "  --state DIR         keep the journal of changes in DIR (default /run/dravik), and with it the\n"
          "                      dialler's files and the mode-two setting (default /var/lib/varonel)\n"
          "  --dial NAME         the dialler: pppd (default) or tun (test links on a TUN interface)\n"
-         "  --sim-network FILE  tun: the servers its links pretend to reach\n";
+         "  --sim-network FILE  tun: the servers its links pretend to reach\n"
+         "  --peers DIR         pppd: the phonebook folder (default /etc/ppp/peers)\n"
+         "  --ppp-run DIR       pppd: where pppd keeps its pid files (default /var/run)\n";
 }
 
 NetdOptions ParseNetdOptions(int argc, char** argv) {
@@ -86,6 +89,8 @@ NetdOptions ParseNetdOptions(int argc, char** argv) {
                           : a == "--state"       ? &o.state
                           : a == "--dial"        ? &o.dial
                           : a == "--sim-network" ? &o.simNetwork
+                          : a == "--peers"       ? &o.peers
+                          : a == "--ppp-run"     ? &o.pppRun
                                                  : nullptr;
     if (a == "--help" || a == "-h") {
       o.help = true;

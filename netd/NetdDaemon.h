@@ -16,6 +16,8 @@ struct NetdOptions {
   std::string state;       // the folder of the journal (and the resolv.conf original); empty: /run/dravik
   std::string dial;        // the dialler backend, pppd or tun; empty: pppd
   std::string simNetwork;  // tun: the declared network
+  std::string peers;       // pppd: the phonebook folder; empty: /etc/ppp/peers
+  std::string pppRun;      // pppd: where pppd keeps its pid files; empty: /var/run
   std::string error;       // empty when the options were understood
   bool help = false;
 };

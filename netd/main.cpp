@@ -64,12 +64,20 @@ int main(int argc, char** argv) {
   LinuxServices services;
   SystemEventLoop timers;
   std::thread timerThread([&] { timers.run(); });
-  RasOptions rasOptions;
-  rasOptions.simNetworkFile = o.simNetwork;
-  rasOptions.stateDir = machine + "/ras";
-  rasOptions.log = &log;
   std::string error;
-  auto ras = CreateRas(o.dial.empty() ? "pppd" : o.dial, timers, &registry, rasOptions, error);
+  std::unique_ptr<Ras> ras;
+  if (o.dial.empty() || o.dial == "pppd") {
+    PppdRasConfig config;
+    config.stateDir = machine + "/ras";
+    if (!o.peers.empty()) config.peersDir = o.peers;
+    if (!o.pppRun.empty()) config.pppdRunDir = o.pppRun;
+    ras = std::make_unique<PppdRas>(timers, std::move(config), log);
+  } else {
+    RasOptions rasOptions;
+    rasOptions.simNetworkFile = o.simNetwork;
+    rasOptions.log = &log;
+    ras = CreateRas(o.dial, timers, &registry, rasOptions, error);
+  }
   std::unique_ptr<NetdDialler> dialler;
   if (ras) {
     // pppd links outlive a helper that died (under systemd its control group goes with it): its successor ends
