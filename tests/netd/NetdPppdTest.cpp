@@ -103,9 +103,12 @@ TEST(NetdPppdTest, TheHelpersPppdDialKeepsThePasswordOffCommandLinesAndEndsWithI
     ::waitpid(client, nullptr, 0);
     FAIL() << test::FileText(dir.path + "/calls") << helper.log();
   }
-  const std::string calls = test::FileText(dir.path + "/calls");
-  EXPECT_NE(calls.find("pptp 127.0.0.5 --nolaunchpppd"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("secrets read"), std::string::npos) << calls;
+  // pptp, pppd's pty, runs on its own: it may write its line a moment after the link came up.
+  EXPECT_TRUE(test::Waits(
+      [&] { return test::FileText(dir.path + "/calls").find("pptp 127.0.0.5 --nolaunchpppd") != std::string::npos; },
+      2000))
+      << test::FileText(dir.path + "/calls");
+  EXPECT_NE(test::FileText(dir.path + "/calls").find("secrets read"), std::string::npos);
 
   // Up, with pppd and pptp running for the helper: the password is on no command line and in no line of the helper's
   // log; on disk it is in the dialler's credential files only, readable by root alone.
