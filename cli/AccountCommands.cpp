@@ -139,13 +139,7 @@ int RunAccountCommand(const FrontOptions& options, const std::vector<std::string
   if (!parseArgs(args, a, err)) return 2;
   Front f(options, out, err);
   ClientSession& s = *f.session;
-  if (!s.error.empty()) {
-    err << "dravik-cli: " << s.error << "\n";
-    return 2;
-  }
-  for (const auto& p : s.runtime->registryProblems())
-    err << "dravik-cli: " << p << "\n";
-  if (!s.runtime->networkProblem().empty()) err << "dravik-cli: " << s.runtime->networkProblem() << "\n";
+  if (!s.reportProblems(err)) return 2;
   LineReader lines(input);
   const bool tty = ::isatty(input) == 1;
   return a.command == "register" ? registerAccount(f, a, lines, tty, out, err) : changePassword(f, a, lines, tty, err);

@@ -228,13 +228,7 @@ int RunClientCommand(const FrontOptions& options, const std::vector<std::string>
   // error.
   Front f(options, cmd == "lines" || cmd == "pages" ? err : out, err);
   ClientSession& s = *f.session;
-  if (!s.error.empty()) {
-    err << "dravik-cli: " << s.error << "\n";
-    return 2;
-  }
-  for (const auto& p : s.runtime->registryProblems())
-    err << "dravik-cli: " << p << "\n";
-  if (!s.runtime->networkProblem().empty()) err << "dravik-cli: " << s.runtime->networkProblem() << "\n";
+  if (!s.reportProblems(err)) return 2;
   f.watchSignals();
   s.acceptUpdate = a.acceptUpdate;
   if (!s.start(a.user, password, a.remember)) return 1;

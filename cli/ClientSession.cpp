@@ -34,6 +34,17 @@ std::unique_ptr<ClientRuntime> ClientSession::makeRuntime(const FrontOptions& op
       options.hosts);
 }
 
+bool ClientSession::reportProblems(std::ostream& err) const {
+  if (!error.empty()) {
+    err << "dravik-cli: " << error << "\n";
+    return false;
+  }
+  for (const auto& p : runtime->registryProblems())
+    err << "dravik-cli: " << p << "\n";
+  if (!runtime->networkProblem().empty()) err << "dravik-cli: " << runtime->networkProblem() << "\n";
+  return true;
+}
+
 bool ClientSession::start(const std::string& user, const std::string& password, bool remember) {
   runLogin = [this, user, password, remember] {
     LoginWindow w(*runtime->services, *main);

@@ -43,6 +43,9 @@ class ClientSession : public Windows {
   // Set by the shutdown: the process's exit code.
   int exitCode = -1;
 
+  // Writes to err why the session cannot run (then false), and the problems it runs with: a damaged settings file
+  // set aside, a network helper that cannot be reached.
+  bool reportProblems(std::ostream& err) const;
   // The start sequence with a login of user and password (the login window filled in and its button pressed);
   // false when the client did not get past the login.
   bool start(const std::string& user, const std::string& password, bool remember = false);

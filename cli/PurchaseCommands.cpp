@@ -125,13 +125,7 @@ int RunPurchaseCommand(const FrontOptions& options, const std::vector<std::strin
 
   Front f(options, out, err);
   ClientSession& s = *f.session;
-  if (!s.error.empty()) {
-    err << "dravik-cli: " << s.error << "\n";
-    return 2;
-  }
-  for (const auto& p : s.runtime->registryProblems())
-    err << "dravik-cli: " << p << "\n";
-  if (!s.runtime->networkProblem().empty()) err << "dravik-cli: " << s.runtime->networkProblem() << "\n";
+  if (!s.reportProblems(err)) return 2;
   f.watchSignals();
   if (!s.start(a.user, password)) return 1;
   f.loop.pumpFor(150);  // the main window's show sequence

@@ -18,22 +18,7 @@ namespace {
 
 using test::HasLine;
 
-class NetdDial : public test::CliFixture {
- protected:
-  // Every process's command line, the words joined by blanks.
-  static std::string AllCommandLines() {
-    std::string all;
-    for (const auto& p : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = p.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string line = test::FileText(p.path().string() + "/cmdline");
-      for (char& c : line)
-        if (c == '\0') c = ' ';
-      all += name + ": " + line + "\n";
-    }
-    return all;
-  }
-};
+using NetdDial = test::CliFixture;
 
 TEST_F(NetdDial, AClientRunAsTheUserConnectsThroughTheHelperAndAKilledOneLeavesNothingBehind) {
   if (!test::IsRoot()) GTEST_SKIP() << "creating a network namespace and running the helper needs root";
@@ -119,7 +104,7 @@ TEST_F(NetdDial, AClientRunAsTheUserConnectsThroughTheHelperAndAKilledOneLeavesN
       EXPECT_EQ(ns.routes().find("default via"), std::string::npos) << ns.routes();
     }
     // The password went over the socket only: no command line and no line of the helper's log carries it.
-    EXPECT_EQ(AllCommandLines().find(c.password), std::string::npos);
+    EXPECT_EQ(test::AllCommandLines().find(c.password), std::string::npos);
     EXPECT_EQ(helper.log().find(c.password), std::string::npos) << helper.log();
 
     // Killed while up: the helper puts everything back at once, with no next start of the client.

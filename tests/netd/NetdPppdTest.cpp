@@ -23,20 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "pw-Of-The-Line-42";
 
-// Every process's command line, the words joined by blanks.
-std::string AllCommandLines() {
-  std::string all;
-  for (const auto& p : fs::directory_iterator("/proc")) {
-    const std::string name = p.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string line = test::FileText(p.path().string() + "/cmdline");
-    for (char& c : line)
-      if (c == '\0') c = ' ';
-    all += name + ": " + line + "\n";
-  }
-  return all;
-}
-
 // The files below folder that hold text, with their modes.
 std::vector<std::pair<std::string, fs::perms>> FilesHolding(const std::string& folder, const std::string& text) {
   std::vector<std::pair<std::string, fs::perms>> out;
@@ -112,7 +98,7 @@ TEST(NetdPppdTest, TheHelpersPppdDialKeepsThePasswordOffCommandLinesAndEndsWithI
 
   // Up, with pppd and pptp running for the helper: the password is on no command line and in no line of the helper's
   // log; on disk it is in the dialler's credential files only, readable by root alone.
-  EXPECT_EQ(AllCommandLines().find(kPassword), std::string::npos);
+  EXPECT_EQ(test::AllCommandLines().find(kPassword), std::string::npos);
   EXPECT_EQ(helper.log().find(kPassword), std::string::npos) << helper.log();
   const auto holding = FilesHolding(dir.path, kPassword);
   ASSERT_FALSE(holding.empty());
